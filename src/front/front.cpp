@@ -1,0 +1,73 @@
+#include "front/front.h"
+
+#include <cstring>
+
+#include "front/commands.h"
+#include "out/out_stream.h"
+
+namespace htmlpieces {
+namespace {
+
+// The program path takes part in the guard only up to this many bytes.
+constexpr std::size_t path_limit = 254;
+
+constexpr const char* accepted_names[] = {"sys.exe", "kestrolo.exe"};
+
+bool contains(const char* haystack, std::size_t size, const char* needle) {
+  const std::size_t n = std::strlen(needle);
+  for (std::size_t at = 0; at + n <= size; ++at)
+    if (std::memcmp(haystack + at, needle, n) == 0) return true;
+  return false;
+}
+
+unsigned char fold(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+const char no_command_message[] = "No Command\n";
+
+bool check_invocation_name(const char* path) {
+  const std::size_t size = strnlen(path, path_limit);
+  for (const char* name : accepted_names)
+    if (contains(path, size, name)) return true;
+  return false;
+}
+
+bool same_keyword(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  for (; *x != 0 || *y != 0; ++x, ++y)
+    if (fold(*x) != fold(*y)) return false;
+  return true;
+}
+
+std::int32_t decimal_value(const char* text) {
+  while (is_blank(*text)) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  std::uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    value = value * 10u + static_cast<std::uint32_t>(*text - '0');
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+int print_version() {
+  out_str("Ver 1.00,00,00,00\n");
+  return 0;
+}
+
+int run_command(int argc, char** argv) {
+  if (!check_invocation_name(argv[0]))
+    out_str("System Error!!\n");
+  else
+    dispatch(argc, argv);
+  out_flush();
+  return 0;
+}
+
+}  // namespace htmlpieces

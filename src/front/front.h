@@ -1,0 +1,30 @@
+// The command front end: the invocation guard, the dispatch by argument
+// count and keyword, and the texts the front end writes itself.
+#pragma once
+
+#include <cstdint>
+
+namespace htmlpieces {
+
+// Runs one command line.  argv[0] is the full path of the running program;
+// only its first 254 bytes are looked at.  Flushes the output stream and
+// returns 0, whatever happened.
+int run_command(int argc, char** argv);
+
+// True when the first 254 bytes of `path` contain "sys.exe" or "kestrolo.exe".
+bool check_invocation_name(const char* path);
+
+// Writes the version line.
+int print_version();
+
+// The decimal value of an operand: leading white space, one optional sign,
+// digits with 32-bit wrap-around; 0 without digits.
+std::int32_t decimal_value(const char* text);
+
+// Equality of two byte strings ignoring the case of ASCII letters only.
+bool same_keyword(const char* a, const char* b);
+
+// The text written for a command line that leads to no operation.
+extern const char no_command_message[];
+
+}  // namespace htmlpieces

@@ -1,0 +1,50 @@
+#include "pages/file_pages.h"
+
+#include "out/out_stream.h"
+#include "pages/text_file.h"
+#include "tags/head_tags.h"
+
+namespace htmlpieces {
+namespace {
+
+// The centred PRE block with the file in it, closed by the tail; or, when
+// the file cannot be opened, the failure line and nothing after it.
+int print_pre_file(const char* path) {
+  out_str("<DIV ALIGN=\"center\">\n<PRE>\n");
+  text_file file = open_text_file(path);
+  if (!is_open(file)) {
+    out_fill("Can't File Open [%s]\n", {path});
+    return -1;
+  }
+  copy_file_text(file);
+  out_str("</PRE>\n");
+  print_tail();
+  return 0;
+}
+
+}  // namespace
+
+int print_page_file(const char* title, const char* path) {
+  text_file file = open_text_file(path);
+  if (!is_open(file)) return -1;
+  print_head(title, "UTF-8");
+  out_str(default_body_line);
+  copy_file_text(file);
+  out_str("</BODY>\n</HTML>\n");
+  return 0;
+}
+
+int print_file_page(const char* title, const char* charset, const char* path) {
+  print_head(title, charset);
+  out_str(default_body_line);
+  return print_pre_file(path);
+}
+
+int print_file_page_attrs(const char* title, const char* charset, const char* attrs,
+                          const char* path) {
+  print_head(title, charset);
+  out_fill("<BODY %s>\n", {attrs});
+  return print_pre_file(path);
+}
+
+}  // namespace htmlpieces

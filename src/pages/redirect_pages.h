@@ -1,0 +1,11 @@
+// Pages that send the browser to another address after a delay.
+#pragma once
+
+namespace htmlpieces {
+
+int print_redirect(const char* url);
+int print_redirect_message(const char* url, const char* seconds, const char* message);
+// Writes nothing and returns -1 when the file cannot be opened.
+int print_redirect_file(const char* url, const char* seconds, const char* path);
+
+}  // namespace htmlpieces

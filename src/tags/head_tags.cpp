@@ -1,0 +1,31 @@
+#include "tags/head_tags.h"
+
+#include "out/out_stream.h"
+
+namespace htmlpieces {
+
+const char default_body_line[] =
+    "<BODY TEXT=\"#000000\" LINK=\"#000000\" VLINK=\"#000000\" ALINK=\"#000000\" "
+    "BGCOLOR=\"#FFFFFF\">\n";
+
+int print_head(const char* title, const char* charset) {
+  // The charset line stands before the title line.
+  out_fill(
+      "<!DOCTYPE html>\n"
+      "<HTML LANG=\"ja\">\n"
+      "<HEAD>\n"
+      "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\">\n"
+      "<META HTTP-EQUIV=\"Content-Script-Type\" CONTENT=\"text/javascript\">\n"
+      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=%s\">\n"
+      "<TITLE>%s</TITLE>\n"
+      "</HEAD>\n",
+      {charset, title});
+  return 0;
+}
+
+int print_tail() {
+  out_str("</DIV>\n</BODY>\n</HTML>\n");
+  return 0;
+}
+
+}  // namespace htmlpieces

@@ -1,0 +1,76 @@
+#include "vocab/list_printers.h"
+
+#include "out/out_stream.h"
+
+namespace htmlpieces {
+namespace {
+
+constexpr char option_line[] = "  <OPTION VALUE=\"%s\">%s</OPTION>\n";
+constexpr char closing_line[] = "</SELECT>\n";
+// print_txtdec_select writes no more options than this.
+constexpr int txtdec_option_limit = 100;
+
+// The decimal digits of `value`, written into `digits` (at least 12 bytes).
+const char* decimal_text(std::int32_t value, char* digits) {
+  auto magnitude = static_cast<std::uint32_t>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  char* p = digits + 11;
+  *p = '\0';
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10u);
+    magnitude /= 10u;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return p;
+}
+
+}  // namespace
+
+int upcase_ascii(char* text) {
+  int length = 0;
+  for (; text[length] != '\0'; ++length)
+    if (text[length] >= 'a' && text[length] <= 'z') text[length] = static_cast<char>(text[length] - 0x20);
+  return length;
+}
+
+int print_select(const char* name, const char* size, const char* placeholder, word_list list) {
+  out_fill("<SELECT NAME=\"%s\" SIZE=\"%s\">\n", {name, size});
+  out_fill(option_line, {placeholder, placeholder});
+  for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
+    upcase_ascii(entry);
+    out_fill(option_line, {entry, entry});
+  }
+  out_str(closing_line);
+  return 0;
+}
+
+int print_txtdec_select(const char* name, std::int32_t size) {
+  char digits[12];
+  out_fill("<SELECT NAME=\"%s\" SIZE=\"%s\">\n", {name, decimal_text(size, digits)});
+  for (int i = 0; i < txtdec_option_limit; ++i) {
+    const char* value = word_at(txt_dec_list, static_cast<std::size_t>(i));
+    if (*value == '\0') break;
+    out_fill(option_line, {value, word_at(txt_dec_j_list, static_cast<std::size_t>(i))});
+  }
+  out_str(closing_line);
+  return 0;
+}
+
+int print_list_upper(word_list list) {
+  for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
+    upcase_ascii(entry);
+    out_str(entry);
+    out_str("\n");
+  }
+  return 0;
+}
+
+int print_list(word_list list) {
+  for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
+    out_str(entry);
+    out_str("\n");
+  }
+  return 0;
+}
+
+}  // namespace htmlpieces
