@@ -1,0 +1,3 @@
+# The whole suite again with every LF written as CR LF.
+set -euo pipefail
+cmake --workflow --preset windows-text
