@@ -5,52 +5,10 @@ files it needs (written into its working folder) and the exact output, as a
 list of byte strings and File(name) pieces, in the native convention.
 """
 
-import dataclasses
 import os
-import typing
 
-
-@dataclasses.dataclass(frozen=True)
-class File:
-    """Stands in the expected output for a fixture's bytes as the program
-    must copy them."""
-    name: str
-
-
-@dataclasses.dataclass
-class Case:
-    name: str
-    args: list
-    want: typing.Any = None
-    files: dict = dataclasses.field(default_factory=dict)
-    program: typing.Any = "sys.exe"  # a path under the runner's bin folder, or
-                                     # program(bin_dir) that makes one
-    prepare: typing.Any = None   # prepare(folder): more set-up in the case folder
-    special: typing.Any = None   # special(command, folder, convention) -> problems
-    skip: typing.Any = None      # skip(runner) -> reason or None
-
-
-class Stream:
-    """An output too large to hold: checks its size, head and tail."""
-
-    def __init__(self, size, head, tail):
-        self.size, self.head, self.tail = size, head, tail
-
-    def check(self, path, convention):
-        size, head, tail = self.size(convention), self.head(convention), self.tail(convention)
-        got = os.path.getsize(path)
-        problems = [] if got == size else [f"output has {got} bytes, want {size}"]
-        with open(path, "rb") as f:
-            if f.read(len(head)) != head:
-                problems.append("output does not start as it should")
-            f.seek(max(0, got - len(tail)))
-            if f.read() != tail:
-                problems.append("output does not end as it should")
-        return problems
-
-
-def b(text):
-    return text.encode("latin-1") if isinstance(text, str) else text
+import hostile
+from case_types import Case, File, Stream, b
 
 
 # The texts of the system, as they stand in its description.
@@ -471,73 +429,6 @@ def large_file_case():
                             tail=lambda c: copied_tail(c) + conv(bottom, c)))
 
 
-# ----------------------------------------------------------- hostile sinks
-
-def run_into(sink):
-    """Runs the program with standard output on `sink` ("closed", "full")."""
-    import subprocess
-
-    def special(command, folder, convention):
-        kw = dict(cwd=folder, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=20)
-        if sink == "closed":
-            done = subprocess.run(command, pass_fds=(), stdout=subprocess.DEVNULL,
-                                  preexec_fn=lambda: os.close(1), **kw)
-        else:
-            with open("/dev/full", "wb") as full:
-                done = subprocess.run(command, stdout=full, **kw)
-        return status_problems(done.returncode, done.stderr)
-    return special
-
-
-def reader_leaves_early(command, folder, convention):
-    """A reader that takes one byte and closes the pipe: the program must
-    end within a second, with status 0 and nothing on standard error."""
-    import subprocess
-    import time
-    proc = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    proc.stdout.read(1)
-    proc.stdout.close()
-    start = time.monotonic()
-    try:
-        err = proc.stderr.read()
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        return ["still running 5 s after its reader left"]
-    problems = status_problems(proc.returncode, err)
-    elapsed = time.monotonic() - start
-    if elapsed > 1.0:
-        problems.append(f"took {elapsed:.2f} s to end after its reader left")
-    return problems
-
-
-def status_problems(returncode, stderr):
-    problems = []
-    if returncode != 0:
-        problems.append(f"exit status {returncode}, want 0")
-    if stderr:
-        problems.append(f"standard error not empty: {stderr[:200]!r}")
-    return problems
-
-
-def hostile_cases():
-    zero = "/dev/zero"
-    return [
-        Case("closed stdout, header", ["header", "t", "c"], special=run_into("closed")),
-        Case("closed stdout, page", ["page", "t", "/etc/hostname"], special=run_into("closed")),
-        Case("stdout on /dev/full, br", ["br", "100000"], special=run_into("full")),
-        Case("stdout on /dev/full, page", ["page", "t", zero], special=run_into("full")),
-        Case("reader leaves, br", ["br", "2147483647"], special=reader_leaves_early),
-        Case("reader leaves, page /dev/zero", ["page", "t", zero], special=reader_leaves_early),
-        Case("reader leaves, file /dev/zero", ["file", "t", "c", zero],
-             special=reader_leaves_early),
-        Case("reader leaves, page-ref2 /dev/zero", ["page-ref2", "u", "1", zero],
-             special=reader_leaves_early),
-    ]
-
-
 GROUPS = {
     "front": front_cases,
     "lists": list_cases,
@@ -545,5 +436,5 @@ GROUPS = {
     "links": link_cases,
     "head": head_cases,
     "pages": page_cases,
-    "hostile": hostile_cases,
+    "hostile": hostile.hostile_cases,
 }

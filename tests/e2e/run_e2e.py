@@ -23,7 +23,8 @@ import subprocess
 import sys
 import tempfile
 
-from cases import GROUPS, File, Stream
+from case_types import File, Stream
+from cases import GROUPS
 
 
 def fixture_bytes(data, convention):

@@ -1,0 +1,48 @@
+"""What an end-to-end case is made of."""
+
+import dataclasses
+import os
+import typing
+
+
+@dataclasses.dataclass(frozen=True)
+class File:
+    """Stands in the expected output for a fixture's bytes as the program
+    must copy them."""
+    name: str
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    args: list
+    want: typing.Any = None
+    files: dict = dataclasses.field(default_factory=dict)
+    program: typing.Any = "sys.exe"  # a path under the runner's bin folder, or
+                                     # program(bin_dir) that makes one
+    prepare: typing.Any = None   # prepare(folder): more set-up in the case folder
+    special: typing.Any = None   # special(command, folder, convention) -> problems
+    skip: typing.Any = None      # skip(runner) -> reason or None
+
+
+class Stream:
+    """An output too large to hold: checks its size, head and tail."""
+
+    def __init__(self, size, head, tail):
+        self.size, self.head, self.tail = size, head, tail
+
+    def check(self, path, convention):
+        size, head, tail = self.size(convention), self.head(convention), self.tail(convention)
+        got = os.path.getsize(path)
+        problems = [] if got == size else [f"output has {got} bytes, want {size}"]
+        with open(path, "rb") as f:
+            if f.read(len(head)) != head:
+                problems.append("output does not start as it should")
+            f.seek(max(0, got - len(tail)))
+            if f.read() != tail:
+                problems.append("output does not end as it should")
+        return problems
+
+
+def b(text):
+    return text.encode("latin-1") if isinstance(text, str) else text
