@@ -31,7 +31,9 @@ bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 const char no_command_message[] = "No Command\n";
 
 bool check_invocation_name(const char* path) {
-  const std::size_t size = strnlen(path, path_limit);
+  const void* end = std::memchr(path, '\0', path_limit);
+  const std::size_t size =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - path) : path_limit;
   for (const char* name : accepted_names)
     if (contains(path, size, name)) return true;
   return false;
