@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Checks that every example in README.md is still the program's real output.
+
+An example is a fenced block opened by ```console: its first line is "$ "
+and a shell-quoted command line that starts with sys.exe; the rest of the
+block, each line ended by LF, is the exact expected output. A command line
+that ends in "  # no line end" expects the output without its final LF.
+A block opened by ```text file=NAME holds a fixture: its lines (each ended by
+LF) are written to NAME in the folder the examples run in, for the examples
+after it.
+
+    check_readme.py PROGRAM [--readme README.md]
+
+PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder,
+which is also the working folder of every example. The output is compared byte
+for byte; standard error must be empty and the exit status 0. Exits 1 on any
+mismatch, 2 on a README it cannot read.
+"""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+NO_LINE_END = re.compile(r"\s+# no line end$")
+FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
+SHELL_OPERATORS = {"|", "||", "&", "&&", ";", ">", ">>", "<", "2>", "2>&1"}
+
+
+@dataclass
+class Fixture:
+    line: int
+    name: str
+    data: bytes
+
+
+@dataclass
+class Example:
+    line: int
+    command: str
+    args: list
+    expected: bytes
+
+
+class ReadmeError(Exception):
+    pass
+
+
+def read_block(lines, start):
+    """Returns the lines after the fence at start up to the closing fence, and
+    the index of the closing fence."""
+    body = []
+    for i in range(start + 1, len(lines)):
+        if lines[i] == "```":
+            return body, i
+        body.append(lines[i])
+    raise ReadmeError(f"line {start + 1}: the block is never closed")
+
+
+def parse_example(line_no, body):
+    if not body or not body[0].startswith("$ "):
+        raise ReadmeError(f"line {line_no}: a console block must start with '$ ' and a command")
+    command = body[0][2:]
+    no_line_end = NO_LINE_END.search(command) is not None
+    command = NO_LINE_END.sub("", command)
+    try:
+        args = shlex.split(command)
+    except ValueError as error:
+        raise ReadmeError(f"line {line_no}: cannot split {command!r}: {error}") from None
+    if not args or args[0] != "sys.exe":
+        raise ReadmeError(f"line {line_no}: the command must start with sys.exe: {command!r}")
+    operators = SHELL_OPERATORS.intersection(args)
+    if operators:
+        raise ReadmeError(f"line {line_no}: only a plain command can be checked, "
+                          f"found {' '.join(sorted(operators))} in {command!r}")
+    output = body[1:]
+    expected = "".join(text + "\n" for text in output)
+    if no_line_end and expected:
+        expected = expected[:-1]
+    return Example(line_no, command, args, expected.encode("utf-8"))
+
+
+def parse_readme(text):
+    """Returns the fixtures and examples of the README, in their order."""
+    lines = text.split("\n")
+    items = []
+    i = 0
+    while i < len(lines):
+        fixture = FIXTURE_FENCE.match(lines[i])
+        if lines[i] == "```console":
+            body, end = read_block(lines, i)
+            items.append(parse_example(i + 1, body))
+            i = end
+        elif fixture:
+            body, end = read_block(lines, i)
+            data = "".join(text + "\n" for text in body).encode("utf-8")
+            items.append(Fixture(i + 1, fixture.group(1), data))
+            i = end
+        elif lines[i].startswith("```"):
+            _, i = read_block(lines, i)
+        i += 1
+    return items
+
+
+def first_difference(want, got):
+    for index, (a, b) in enumerate(zip(want, got)):
+        if a != b:
+            return index
+    return min(len(want), len(got))
+
+
+def describe_mismatch(example, result):
+    want, got = example.expected, result.stdout
+    lines = [f"README line {example.line}: $ {example.command}"]
+    if got != want:
+        at = first_difference(want, got)
+        line_of = want[:at].count(b"\n") + 1
+        lines.append(f"  output differs at byte {at} (expected line {line_of}):")
+        lines.append(f"    expected {want[max(0, at - 20):at + 40]!r}")
+        lines.append(f"    actual   {got[max(0, at - 20):at + 40]!r}")
+        lines.append(f"  expected {len(want)} bytes, got {len(got)}")
+    if result.stderr:
+        lines.append(f"  standard error is not empty: {result.stderr[:200]!r}")
+    if result.returncode != 0:
+        lines.append(f"  exit status {result.returncode}, expected 0")
+    return "\n".join(lines)
+
+
+def place_program(program, folder):
+    target = folder / "sys.exe"
+    try:
+        os.link(program, target)
+    except OSError:
+        shutil.copy2(program, target)
+    return target
+
+
+def run_examples(program, items, folder):
+    failures = []
+    examples = 0
+    for item in items:
+        if isinstance(item, Fixture):
+            path = (folder / item.name).resolve()
+            if folder.resolve() not in path.parents:
+                raise ReadmeError(f"line {item.line}: fixture {item.name!r} lies outside its folder")
+            path.write_bytes(item.data)
+            continue
+        examples += 1
+        result = subprocess.run([str(program), *item.args[1:]], cwd=folder, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=30, check=False)
+        if result.stdout != item.expected or result.stderr or result.returncode != 0:
+            failures.append(describe_mismatch(item, result))
+    return examples, failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", type=Path, help="the built program (any file name)")
+    parser.add_argument("--readme", type=Path,
+                        default=Path(__file__).resolve().parents[2] / "README.md")
+    options = parser.parse_args()
+    if not options.program.is_file():
+        print(f"check_readme: no program at {options.program}", file=sys.stderr)
+        return 2
+    try:
+        items = parse_readme(options.readme.read_text(encoding="utf-8"))
+        if not any(isinstance(item, Example) for item in items):
+            raise ReadmeError("no ```console example found")
+        with tempfile.TemporaryDirectory(prefix="htmlpieces-readme-") as temp:
+            folder = Path(temp)
+            program = place_program(options.program.resolve(), folder)
+            examples, failures = run_examples(program, items, folder)
+    except (OSError, ReadmeError) as error:
+        print(f"check_readme: {options.readme}: {error}", file=sys.stderr)
+        return 2
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    if failures:
+        print(f"check_readme: {len(failures)} of {examples} examples in {options.readme} "
+              "no longer match the program's output", file=sys.stderr)
+        return 1
+    print(f"check_readme: all {examples} examples in {options.readme} match")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
