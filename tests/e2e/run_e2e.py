@@ -13,6 +13,10 @@ every LF of the whole output becomes CR LF.
 The program is run through hard links (or copies) with the file names a case
 needs, because it checks the name it runs under.  HTMLPIECES_EMULATOR, when
 set, is put before the program (for example "wine").
+
+Under Wine the program sees its folder as a path on drive Z:, and the runner
+skips, each with its reason printed, the cases that cannot pass there for a
+reason of Wine's own (see wine_skip).
 """
 
 import argparse
@@ -59,6 +63,30 @@ def show(data, at):
     return repr(data[max(0, at - 40):at + 40])
 
 
+def is_wine(emulator):
+    return any(os.path.basename(word).startswith("wine") for word in emulator)
+
+
+def wine_skip(case):
+    """Why a case cannot pass under Wine whatever the program does, or None."""
+    # Wine hands the command line to the program through its code pages: the
+    # bytes of the Unix locale become UTF-16 and then the ANSI code page, and
+    # a byte above 0x7F that has no place in both arrives as "?".
+    for arg in case.args:
+        data = arg.encode("latin-1") if isinstance(arg, str) else arg
+        if any(byte > 0x7F for byte in data):
+            return "an operand holds bytes above 0x7F, which Wine's code pages change"
+    return None
+
+
+def program_view(path, emulator):
+    """`path` as the program itself reports it: under Wine, a path on drive
+    Z:, which Wine maps to the root folder (two bytes longer)."""
+    if is_wine(emulator):
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
 class Runner:
     def __init__(self, program, convention, emulator, work):
         self.program = os.path.abspath(program)
@@ -68,10 +96,11 @@ class Runner:
         self.installed = {}
 
     def install(self, name):
-        """The program under the relative path `name` (folders allowed)."""
+        """The program under the relative path `name` (folders allowed); a
+        callable name gets the folder as the program will see it."""
         bin_dir = os.path.join(self.work, "bin")
         if callable(name):
-            name = name(bin_dir)
+            name = name(program_view(bin_dir, self.emulator))
         if name not in self.installed:
             path = os.path.join(bin_dir, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -86,6 +115,28 @@ class Runner:
         program = self.install(case.program)
         return self.emulator + [program] + [a.encode("latin-1") if isinstance(a, str) else a
                                             for a in case.args]
+
+    def skip_reason(self, case):
+        if case.skip:
+            reason = case.skip(self)
+            if reason:
+                return reason
+        return wine_skip(case) if is_wine(self.emulator) else None
+
+    def start_emulator(self):
+        """Runs the program once with no pipe of the runner's attached and
+        returns what it wrote.  Wine's first start creates its prefix, and a
+        start without a running wineserver leaves one behind, with the
+        standard streams it was given, for a few seconds after the last
+        program ends; started here, it holds none of the pipes through which
+        the cases are read, so no case waits for it to end."""
+        out_path = os.path.join(self.work, "start.out")
+        with open(out_path, "wb") as out:
+            subprocess.run(self.emulator + [self.install("sys.exe"), "sys", "ver"], cwd=self.work,
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=300)
+        with open(out_path, "rb") as f:
+            return f.read()
 
     def case_dir(self, case):
         folder = tempfile.mkdtemp(dir=self.work, prefix="case-")
@@ -129,15 +180,26 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--convention", choices=["native", "windows"], required=True)
     parser.add_argument("--group", action="append", choices=sorted(GROUPS))
+    parser.add_argument("--start-emulator-only", action="store_true",
+                        help="start the emulator once, check the version line and run no case")
     args = parser.parse_args()
     emulator = shlex.split(os.environ.get("HTMLPIECES_EMULATOR", ""))
     groups = args.group or sorted(GROUPS)
     failed = passed = skipped = 0
     with tempfile.TemporaryDirectory(prefix="htmlpieces-e2e-") as work:
         runner = Runner(args.program, args.convention, emulator, os.path.realpath(work))
+        if args.start_emulator_only and not emulator:
+            print("--start-emulator-only: HTMLPIECES_EMULATOR is not set")
+            return 1
+        if emulator:
+            started = runner.start_emulator()
+            if args.start_emulator_only:
+                want = expected_bytes([b"Ver 1.00,00,00,00\n"], {}, args.convention)
+                print(f"{' '.join(emulator)} sys.exe sys ver: {started!r}, want {want!r}")
+                return 0 if started == want else 1
         for group in groups:
             for case in GROUPS[group]():
-                reason = case.skip(runner) if case.skip else None
+                reason = runner.skip_reason(case)
                 if reason:
                     skipped += 1
                     print(f"skip {group}/{case.name}: {reason}")

@@ -1,0 +1,61 @@
+// Windows: the C runtime's low-level calls, always in binary mode.  The
+// output stream writes CR LF itself and the file reader drops CR and stops
+// at 0x1A itself, so that every platform writes the same bytes; the C
+// runtime's text mode (which keeps a CR not followed by LF) is never used.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "out/platform_io.h"
+
+namespace htmlpieces {
+namespace {
+
+// The C runtime counts bytes in an unsigned int and answers in an int.
+constexpr std::size_t largest_call = INT_MAX;
+
+unsigned int call_size(std::size_t size) {
+  return static_cast<unsigned int>(size < largest_call ? size : largest_call);
+}
+
+}  // namespace
+
+// Without binary mode the C runtime would turn each LF that the stream
+// already wrote as CR LF into CR CR LF.  A write into a pipe whose reader
+// has gone fails with an error here; there is no signal to ignore.
+void prepare_stdout() { _setmode(1, _O_BINARY); }
+
+bool write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    int n = _write(fd, bytes, call_size(size));
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long read_some(int fd, char* bytes, std::size_t size) {
+  return _read(fd, bytes, call_size(size));
+}
+
+int open_for_reading(const char* path) {
+  int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return -1;
+  // A directory is no text file, whatever the open said.
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+    _close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void close_file(int fd) { _close(fd); }
+
+// Windows has no zero-copy call for this; the block copy does the work.
+bool copy_zero(int, int) { return false; }
+
+}  // namespace htmlpieces
