@@ -1,6 +1,7 @@
 #include "front/front.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "front/commands.h"
 #include "out/out_stream.h"
@@ -11,12 +12,12 @@ namespace {
 // The program path takes part in the guard only up to this many bytes.
 constexpr std::size_t path_limit = 254;
 
-constexpr const char* accepted_names[] = {"sys.exe", "kestrolo.exe"};
+constexpr std::string_view accepted_names[] = {"sys.exe", "kestrolo.exe"};
 
-bool contains(const char* haystack, std::size_t size, const char* needle) {
-  const std::size_t n = std::strlen(needle);
-  for (std::size_t at = 0; at + n <= size; ++at)
-    if (std::memcmp(haystack + at, needle, n) == 0) return true;
+bool contains(const char* haystack, std::size_t size, std::string_view needle) {
+  for (std::size_t at = 0; at + needle.size() <= size; ++at)
+    if (haystack[at] == needle[0] && std::memcmp(haystack + at, needle.data(), needle.size()) == 0)
+      return true;
   return false;
 }
 
@@ -34,7 +35,7 @@ bool check_invocation_name(const char* path) {
   const void* end = std::memchr(path, '\0', path_limit);
   const std::size_t size =
       end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - path) : path_limit;
-  for (const char* name : accepted_names)
+  for (std::string_view name : accepted_names)
     if (contains(path, size, name)) return true;
   return false;
 }

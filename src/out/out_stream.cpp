@@ -1,23 +1,29 @@
 #include "out/out_stream.h"
 
-#include <cerrno>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "out/platform_io.h"
 
 namespace htmlpieces {
 namespace {
 
-// Large enough that a file copy moves a megabyte per system call, which is
-// what keeps a copy into a regular file at the speed of cat.  It lives in
-// static storage, so a short run touches only the pages it fills.
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
-
 #ifdef HTMLPIECES_WINDOWS_TEXT
 constexpr bool windows_text = true;
 #else
 constexpr bool windows_text = false;
 #endif
+
+// In the native convention, large enough that a file copy moves a megabyte
+// per system call, which is what keeps a copy into a regular file at the
+// speed of cat.  With Windows text every byte passes through the processor
+// anyway, and a smaller buffer stays in its cache with the block read.  It
+// lives in static storage, so a short run touches only the pages it fills.
+constexpr std::size_t buffer_size = std::size_t{1} << (windows_text ? 18 : 20);
 
 struct out_stream {
   out_sink sink;
@@ -35,7 +41,7 @@ int stdout_fd = 1;
 char buffer[buffer_size];
 out_stream stream = {fd_sink, &stdout_fd, 1, 0, false};
 
-void put_raw(const char* bytes, std::size_t size) {
+void put_raw_spilling(const char* bytes, std::size_t size) {
   while (size > 0 && !stream.failed) {
     if (stream.used == buffer_size) out_flush();
     std::size_t room = buffer_size - stream.used;
@@ -47,19 +53,72 @@ void put_raw(const char* bytes, std::size_t size) {
   }
 }
 
+// A piece that fits goes straight into the buffer.  After a failed write
+// it still does: the buffer is thrown away at the next flush.
+inline void put_raw(const char* bytes, std::size_t size) {
+  if (size <= buffer_size - stream.used) {
+    out_copy(buffer + stream.used, std::string_view(bytes, size));
+    stream.used += size;
+  } else {
+    put_raw_spilling(bytes, size);
+  }
+}
+
+// Copies `size` bytes to `to` with each LF turned into CR LF; returns the
+// bytes written, at most twice `size`.  A copied file brings megabytes of
+// short lines, so 16 bytes are taken at a time: they are stored whole, then
+// for each LF among them CR LF and the 16 bytes that follow it are stored
+// one place further on.  The stores past the end of a step are garbage that
+// the next step overwrites.  The input moves by 16 bytes a step whatever it
+// holds, so the loads never wait for the stores, and a step with one LF or
+// none takes no branch that depends on the text.
+std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
+  char* const start = to;
+  const char* const end = from + size;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  // A step reads up to 32 bytes and writes up to 48.
+  while (end - from >= 48) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    // The first LF, or a place just past the 16 bytes when there is none.
+    std::size_t at = static_cast<std::size_t>(std::countr_zero(found | 0x10000u));
+    std::size_t lfs = found != 0;
+    std::memcpy(to + at, "\r\n", 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 2),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
+    for (found &= found - 1; found != 0; found &= found - 1, ++lfs) {
+      at = static_cast<std::size_t>(std::countr_zero(found));
+      std::memcpy(to + at + lfs, "\r\n", 2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + lfs + 2),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
+    }
+    from += 16;
+    to += 16 + lfs;
+  }
+#endif
+  for (; from < end; ++from) {
+    if (*from == '\n') *to++ = '\r';
+    *to++ = *from;
+  }
+  return static_cast<std::size_t>(to - start);
+}
+
 // The Windows text convention: each LF goes out as CR LF.
 void put_text(const char* bytes, std::size_t size) {
-  const char* end = bytes + size;
-  while (bytes < end && !stream.failed) {
-    const void* lf = std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes));
-    if (lf == nullptr) {
-      put_raw(bytes, static_cast<std::size_t>(end - bytes));
-      return;
+  // Below this much room the buffer is flushed rather than filled in slices.
+  constexpr std::size_t least_room = 64 * 1024;
+  while (size > 0 && !stream.failed) {
+    std::size_t room = buffer_size - stream.used;
+    if (room < 2 * size && room < least_room) {
+      out_flush();
+      room = buffer_size;
     }
-    const char* line_end = static_cast<const char*>(lf);
-    put_raw(bytes, static_cast<std::size_t>(line_end - bytes));
-    put_raw("\r\n", 2);
-    bytes = line_end + 1;
+    std::size_t take = size < room / 2 ? size : room / 2;
+    stream.used += expand_line_ends(buffer + stream.used, bytes, take);
+    bytes += take;
+    size -= take;
   }
 }
 
@@ -88,28 +147,31 @@ void out_to_sink(out_sink sink, void* context) {
   stream = {sink, context, -1, 0, false};
 }
 
-void out_write(const char* bytes, std::size_t size) {
+void out_write_through(const char* bytes, std::size_t size) {
   if (windows_text)
     put_text(bytes, size);
   else
     put_raw(bytes, size);
 }
 
-void out_str(const char* text) { out_write(text, std::strlen(text)); }
 
-void out_fill(const char* tmpl, std::initializer_list<const char*> values) {
-  const char* const* value = values.begin();
-  const char* rest = tmpl;
-  for (const char* p = std::strchr(rest, '%'); p != nullptr; p = std::strchr(p, '%')) {
-    if (p[1] != 's' || value == values.end()) {
-      ++p;
-      continue;
+char* out_claim(std::size_t size) {
+  if (windows_text || size > buffer_size - stream.used) return nullptr;
+  char* at = buffer + stream.used;
+  stream.used += size;
+  return at;
+}
+
+void out_fill_by_pieces(const out_template& tmpl, std::initializer_list<std::string_view> values) {
+  const std::string_view* value = values.begin();
+  for (std::size_t i = 0; i < tmpl.values; ++i) {
+    out_write(tmpl.text[i].data(), tmpl.text[i].size());
+    if (value != values.end()) {
+      out_write(value->data(), value->size());
+      ++value;
     }
-    out_write(rest, static_cast<std::size_t>(p - rest));
-    out_str(*value++);
-    rest = p = p + 2;
   }
-  out_str(rest);
+  out_write(tmpl.text[tmpl.values].data(), tmpl.text[tmpl.values].size());
 }
 
 void out_repeat(const char* bytes, std::size_t size, std::int64_t count) {

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace htmlpieces {
 
@@ -26,11 +28,95 @@ void out_to_fd(int fd);
 // failure flag cleared.
 void out_to_sink(out_sink sink, void* context);
 
-void out_write(const char* bytes, std::size_t size);
-void out_str(const char* text);
-// Writes `tmpl` with each "%s" replaced by the next of `values`, inserted
-// byte for byte.  Only the template is scanned: a "%" inside a value is text.
-void out_fill(const char* tmpl, std::initializer_list<const char*> values);
+// A literal with "%s" where values go, split into its pieces when the
+// program is compiled.  Only "%s" is a placeholder; any other "%" is text.
+struct out_template {
+  static constexpr std::size_t max_values = 5;
+  std::string_view text[max_values + 1];  // the pieces around the placeholders
+  std::size_t values = 0;                 // the number of placeholders
+  std::size_t size = 0;                   // the bytes of all pieces together
+
+  consteval out_template(const char* tmpl) {  // NOLINT: literals convert implicitly
+    const char* piece = tmpl;
+    const char* p = tmpl;
+    for (; *p != '\0'; ++p) {
+      if (p[0] != '%' || p[1] != 's') continue;
+      // A sixth placeholder would write past `text`, which stops the compile.
+      text[values++] = std::string_view(piece, static_cast<std::size_t>(p - piece));
+      piece = ++p + 1;
+    }
+    text[values] = std::string_view(piece, static_cast<std::size_t>(p - piece));
+    for (std::size_t i = 0; i <= values; ++i) size += text[i].size();
+  }
+};
+
+// Claims `size` bytes at the end of the buffer for the caller to fill in
+// place, or gives nullptr when they do not fit or when line ends must be
+// converted: then the caller writes through out_write.
+char* out_claim(std::size_t size);
+
+// Copies `text` to `to` and returns the end of the copy.  Pieces of a tag
+// are short: below 33 bytes they move in at most two overlapping stores.
+inline char* out_copy(char* to, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t size = text.size();
+  if (size > 32) {
+    std::memcpy(to, from, size);
+  } else if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + size - 2, from + size - 2, 2);
+  } else if (size == 1) {
+    *to = *from;
+  }
+  return to + size;
+}
+
+// out_write's way for bytes that out_claim refuses.
+void out_write_through(const char* bytes, std::size_t size);
+
+// Inline, like out_fill: most writes are a few bytes that fit.
+inline void out_write(const char* bytes, std::size_t size) {
+  if (char* to = out_claim(size))
+    out_copy(to, std::string_view(bytes, size));
+  else
+    out_write_through(bytes, size);
+}
+
+inline void out_str(const char* text) { out_write(text, std::strlen(text)); }
+
+// out_fill's way for a line that out_claim refuses.
+void out_fill_by_pieces(const out_template& tmpl, std::initializer_list<std::string_view> values);
+
+// Writes `tmpl` with its placeholders filled by `values` in order, each
+// inserted byte for byte: a "%" inside a value is never read as a directive.
+// Inline, so that the pieces of a literal template are copied with sizes
+// known when the program is compiled.
+inline void out_fill(const out_template& tmpl, std::initializer_list<std::string_view> values) {
+  const std::size_t filled = tmpl.values < values.size() ? tmpl.values : values.size();
+  const std::string_view* value = values.begin();
+  std::size_t size = tmpl.size;
+  for (std::size_t i = 0; i < filled; ++i) size += value[i].size();
+  char* to = out_claim(size);
+  if (to == nullptr) {
+    out_fill_by_pieces(tmpl, values);
+    return;
+  }
+  for (std::size_t i = 0; i < tmpl.values; ++i) {
+    to = out_copy(to, tmpl.text[i]);
+    if (i < filled) to = out_copy(to, value[i]);
+  }
+  out_copy(to, tmpl.text[tmpl.values]);
+}
+
 // Writes `size` bytes `count` times, a buffer at a time.
 void out_repeat(const char* bytes, std::size_t size, std::int64_t count);
 // Copies an open file descriptor to its end (or its first read error).

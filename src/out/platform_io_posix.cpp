@@ -64,6 +64,11 @@ bool copy_zero(int in, int out) {
   // unaligned offset, where copy_file_range is slower than megabyte writes.
   if (fstat(out, &info) != 0 || S_ISREG(info.st_mode)) return false;
   const bool into_pipe = S_ISFIFO(info.st_mode);
+  // A pipe of a megabyte halves the time of a splice into it: with the
+  // default 64 KiB every call soon waits for the reader.  A larger pipe is
+  // left alone, and a refusal leaves the pipe as it is.
+  constexpr int pipe_size = 1 << 20;
+  if (into_pipe && fcntl(out, F_GETPIPE_SZ) < pipe_size) fcntl(out, F_SETPIPE_SZ, pipe_size);
   constexpr std::size_t chunk = std::size_t{1} << 30;
   for (;;) {
     ssize_t n = into_pipe ? splice(in, nullptr, out, nullptr, chunk, SPLICE_F_MOVE | SPLICE_F_MORE)

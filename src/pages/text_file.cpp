@@ -28,7 +28,9 @@ std::size_t drop_carriage_returns(char* block, std::size_t size) {
 // Reads as the reference platform's text streams do: every CR dropped, and
 // the first 0x1A is the end of the input.
 void copy_as_windows_text(int fd) {
-  static char block[256 * 1024];
+  // Small enough to stay in the processor's cache with the output buffer,
+  // which keeps both the time and the memory of a copy near cat's.
+  static char block[64 * 1024];
   while (!out_failed()) {
     long n = read_some(fd, block, sizeof block);
     if (n <= 0) return;

@@ -11,7 +11,7 @@ constexpr char colors_template[] =
 constexpr char image_template[] =
     "<BODY BACKGROUND=\"%s\" TEXT=\"%s\" LINK=\"%s\" VLINK=\"%s\" ALINK=\"%s\">\n";
 
-void print_attr(const char* fragment, const char* value) {
+void print_attr(const out_template& fragment, const char* value) {
   if (*value != '\0') out_fill(fragment, {value});
 }
 

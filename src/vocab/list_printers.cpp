@@ -1,11 +1,13 @@
 #include "vocab/list_printers.h"
 
+#include <string_view>
+
 #include "out/out_stream.h"
 
 namespace htmlpieces {
 namespace {
 
-constexpr char option_line[] = "  <OPTION VALUE=\"%s\">%s</OPTION>\n";
+constexpr out_template option_line = "  <OPTION VALUE=\"%s\">%s</OPTION>\n";
 constexpr char closing_line[] = "</SELECT>\n";
 // print_txtdec_select writes no more options than this.
 constexpr int txtdec_option_limit = 100;
@@ -37,8 +39,8 @@ int print_select(const char* name, const char* size, const char* placeholder, wo
   out_fill("<SELECT NAME=\"%s\" SIZE=\"%s\">\n", {name, size});
   out_fill(option_line, {placeholder, placeholder});
   for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
-    upcase_ascii(entry);
-    out_fill(option_line, {entry, entry});
+    const std::string_view upper(entry, static_cast<std::size_t>(upcase_ascii(entry)));
+    out_fill(option_line, {upper, upper});
   }
   out_str(closing_line);
   return 0;
@@ -58,9 +60,8 @@ int print_txtdec_select(const char* name, std::int32_t size) {
 
 int print_list_upper(word_list list) {
   for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
-    upcase_ascii(entry);
-    out_str(entry);
-    out_str("\n");
+    out_write(entry, static_cast<std::size_t>(upcase_ascii(entry)));
+    out_write("\n", 1);
   }
   return 0;
 }
@@ -68,7 +69,7 @@ int print_list_upper(word_list list) {
 int print_list(word_list list) {
   for (char* entry = list.entries; *entry != '\0'; entry += list.width) {
     out_str(entry);
-    out_str("\n");
+    out_write("\n", 1);
   }
   return 0;
 }
