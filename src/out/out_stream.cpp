@@ -41,7 +41,8 @@ int stdout_fd = 1;
 char buffer[buffer_size];
 out_stream stream = {fd_sink, &stdout_fd, 1, 0, false};
 
-void put_raw_spilling(const char* bytes, std::size_t size) {
+// Bytes that do not fit in the buffer as it is, a buffer's room at a time.
+void put_raw(const char* bytes, std::size_t size) {
   while (size > 0 && !stream.failed) {
     if (stream.used == buffer_size) out_flush();
     std::size_t room = buffer_size - stream.used;
@@ -50,17 +51,6 @@ void put_raw_spilling(const char* bytes, std::size_t size) {
     stream.used += n;
     bytes += n;
     size -= n;
-  }
-}
-
-// A piece that fits goes straight into the buffer.  After a failed write
-// it still does: the buffer is thrown away at the next flush.
-inline void put_raw(const char* bytes, std::size_t size) {
-  if (size <= buffer_size - stream.used) {
-    out_copy(buffer + stream.used, std::string_view(bytes, size));
-    stream.used += size;
-  } else {
-    put_raw_spilling(bytes, size);
   }
 }
 
@@ -85,12 +75,14 @@ std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
     // The first LF, or a place just past the 16 bytes when there is none.
     std::size_t at = static_cast<std::size_t>(std::countr_zero(found | 0x10000u));
     std::size_t lfs = found != 0;
-    std::memcpy(to + at, "\r\n", 2);
+    to[at] = '\r';
+    to[at + 1] = '\n';
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 2),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
     for (found &= found - 1; found != 0; found &= found - 1, ++lfs) {
       at = static_cast<std::size_t>(std::countr_zero(found));
-      std::memcpy(to + at + lfs, "\r\n", 2);
+      to[at + lfs] = '\r';
+      to[at + lfs + 1] = '\n';
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + lfs + 2),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
     }
@@ -108,7 +100,7 @@ std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
 // The Windows text convention: each LF goes out as CR LF.
 void put_text(const char* bytes, std::size_t size) {
   // Below this much room the buffer is flushed rather than filled in slices.
-  constexpr std::size_t least_room = 64 * 1024;
+  constexpr std::size_t least_room = std::size_t{64} * 1024;
   while (size > 0 && !stream.failed) {
     std::size_t room = buffer_size - stream.used;
     if (room < 2 * size && room < least_room) {
@@ -153,7 +145,6 @@ void out_write_through(const char* bytes, std::size_t size) {
   else
     put_raw(bytes, size);
 }
-
 
 char* out_claim(std::size_t size) {
   if (windows_text || size > buffer_size - stream.used) return nullptr;

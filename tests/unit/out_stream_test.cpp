@@ -30,6 +30,24 @@ TEST(OutStream, LineEndsFollowTheBuild) {
   EXPECT_EQ(out_windows_text() ? "a\r\nb\r\n\r\nc" : "a\nb\n\nc", sink.bytes);
 }
 
+// Blocks of every length up to a few hundred bytes, dense with LFs and with
+// LFs at the edges of 16-byte steps, against a byte-by-byte model.
+TEST(OutStream, LineEndsOfLongBlocks) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (std::size_t size = 0; size < 400; ++size) {
+    std::string block(size, 'x');
+    for (char& c : block) {
+      std::uint32_t r = next() >> 16;
+      c = r % 3 == 0 ? '\n' : static_cast<char>(r);
+    }
+    memory_sink sink;
+    out_write(block.data(), block.size());
+    out_flush();
+    ASSERT_EQ(as_built(block), sink.bytes) << "block of " << size << " bytes";
+  }
+}
+
 TEST(OutStream, StopsWritingAfterAFailedWrite) {
   memory_sink sink;
   sink.capacity = 0;
