@@ -25,7 +25,7 @@ struct command_row {
   int count;  // argument count, the program path included
   std::string_view keyword;
   std::string_view second;  // matched against operand 1, or empty
-  operation run;       // gets the whole argument vector
+  operation run;            // gets the whole argument vector
   otherwise other;
 };
 
@@ -99,11 +99,14 @@ void dispatch(int argc, char** argv) {
   const std::size_t second_length = argc > 2 ? std::strlen(argv[2]) : 0;
   const command_row* first_of_keyword = nullptr;
   for (const command_row& row : commands) {
-    if (row.count != argc || row.keyword.size() != length) continue;
+    if (row.count != argc || row.keyword.size() != length)
+      continue;
     // Rows of one keyword stand together: it is compared once.
     if (first_of_keyword == nullptr || first_of_keyword->keyword != row.keyword) {
-      if (first_of_keyword != nullptr) break;
-      if (!same_keyword(argv[1], row.keyword.data())) continue;
+      if (first_of_keyword != nullptr)
+        break;
+      if (!same_keyword(argv[1], row.keyword.data()))
+        continue;
       first_of_keyword = &row;
     }
     if (row.second.empty() ||

@@ -25,7 +25,9 @@ unsigned char fold(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ bool check_invocation_name(const char* path) {
   const std::size_t size =
       end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - path) : path_limit;
   for (std::string_view name : accepted_names)
-    if (contains(path, size, name)) return true;
+    if (contains(path, size, name))
+      return true;
   return false;
 }
 
@@ -44,18 +47,21 @@ bool same_keyword(const char* a, const char* b) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
   for (; *x != 0 || *y != 0; ++x, ++y)
-    if (fold(*x) != fold(*y)) return false;
+    if (fold(*x) != fold(*y))
+      return false;
   return true;
 }
 
 std::int32_t decimal_value(const char* text) {
   while (is_blank(*text)) ++text;
   const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
+  if (*text == '-' || *text == '+')
+    ++text;
   std::uint32_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text)
     value = value * 10u + static_cast<std::uint32_t>(*text - '0');
-  if (negative) value = 0u - value;
+  if (negative)
+    value = 0u - value;
   return static_cast<std::int32_t>(value);
 }
 

@@ -44,7 +44,8 @@ out_stream stream = {fd_sink, &stdout_fd, 1, 0, false};
 // Bytes that do not fit in the buffer as it is, a buffer's room at a time.
 void put_raw(const char* bytes, std::size_t size) {
   while (size > 0 && !stream.failed) {
-    if (stream.used == buffer_size) out_flush();
+    if (stream.used == buffer_size)
+      out_flush();
     std::size_t room = buffer_size - stream.used;
     std::size_t n = size < room ? size : room;
     std::memcpy(buffer + stream.used, bytes, n);
@@ -91,7 +92,8 @@ std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
   }
 #endif
   for (; from < end; ++from) {
-    if (*from == '\n') *to++ = '\r';
+    if (*from == '\n')
+      *to++ = '\r';
     *to++ = *from;
   }
   return static_cast<std::size_t>(to - start);
@@ -118,16 +120,20 @@ void put_text(const char* bytes, std::size_t size) {
 // last hands the sink a full megabyte.
 void copy_by_blocks(int fd) {
   while (!stream.failed) {
-    if (stream.used == buffer_size) out_flush();
+    if (stream.used == buffer_size)
+      out_flush();
     long n = read_some(fd, buffer + stream.used, buffer_size - stream.used);
-    if (n <= 0) return;  // end of file, or a read error, which ends it too
+    if (n <= 0)
+      return;  // end of file, or a read error, which ends it too
     stream.used += static_cast<std::size_t>(n);
   }
 }
 
 }  // namespace
 
-bool out_windows_text() { return windows_text; }
+bool out_windows_text() {
+  return windows_text;
+}
 
 void out_to_fd(int fd) {
   stdout_fd = fd;
@@ -147,7 +153,8 @@ void out_write_through(const char* bytes, std::size_t size) {
 }
 
 char* out_claim(std::size_t size) {
-  if (windows_text || size > buffer_size - stream.used) return nullptr;
+  if (windows_text || size > buffer_size - stream.used)
+    return nullptr;
   char* at = buffer + stream.used;
   stream.used += size;
   return at;
@@ -184,10 +191,12 @@ void out_repeat(const char* bytes, std::size_t size, std::int64_t count) {
 }
 
 void out_copy_fd(int fd) {
-  if (stream.failed) return;
+  if (stream.failed)
+    return;
   if (stream.fd >= 0) {
     out_flush();
-    if (stream.failed || copy_zero(fd, stream.fd)) return;
+    if (stream.failed || copy_zero(fd, stream.fd))
+      return;
   }
   copy_by_blocks(fd);
 }
@@ -198,6 +207,8 @@ void out_flush() {
   stream.used = 0;
 }
 
-bool out_failed() { return stream.failed; }
+bool out_failed() {
+  return stream.failed;
+}
 
 }  // namespace htmlpieces

@@ -40,7 +40,8 @@ struct out_template {
     const char* piece = tmpl;
     const char* p = tmpl;
     for (; *p != '\0'; ++p) {
-      if (p[0] != '%' || p[1] != 's') continue;
+      if (p[0] != '%' || p[1] != 's')
+        continue;
       // A sixth placeholder would write past `text`, which stops the compile.
       text[values++] = std::string_view(piece, static_cast<std::size_t>(p - piece));
       piece = ++p + 1;
@@ -91,7 +92,9 @@ inline void out_write(const char* bytes, std::size_t size) {
     out_write_through(bytes, size);
 }
 
-inline void out_str(const char* text) { out_write(text, std::strlen(text)); }
+inline void out_str(const char* text) {
+  out_write(text, std::strlen(text));
+}
 
 // out_fill's way for a line that out_claim refuses.
 void out_fill_by_pieces(const out_template& tmpl, std::initializer_list<std::string_view> values);
@@ -112,7 +115,8 @@ inline void out_fill(const out_template& tmpl, std::initializer_list<std::string
   }
   for (std::size_t i = 0; i < tmpl.values; ++i) {
     to = out_copy(to, tmpl.text[i]);
-    if (i < filled) to = out_copy(to, value[i]);
+    if (i < filled)
+      to = out_copy(to, value[i]);
   }
   out_copy(to, tmpl.text[tmpl.values]);
 }

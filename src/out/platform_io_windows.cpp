@@ -25,12 +25,15 @@ unsigned int call_size(std::size_t size) {
 // Without binary mode the C runtime would turn each LF that the stream
 // already wrote as CR LF into CR CR LF.  A write into a pipe whose reader
 // has gone fails with an error here; there is no signal to ignore.
-void prepare_stdout() { _setmode(1, _O_BINARY); }
+void prepare_stdout() {
+  _setmode(1, _O_BINARY);
+}
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     int n = _write(fd, bytes, call_size(size));
-    if (n <= 0) return false;
+    if (n <= 0)
+      return false;
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -43,7 +46,8 @@ long read_some(int fd, char* bytes, std::size_t size) {
 
 int open_for_reading(const char* path) {
   int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) return -1;
+  if (fd < 0)
+    return -1;
   // A directory is no text file, whatever the open said.
   struct _stat64 info;
   if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
@@ -53,9 +57,13 @@ int open_for_reading(const char* path) {
   return fd;
 }
 
-void close_file(int fd) { _close(fd); }
+void close_file(int fd) {
+  _close(fd);
+}
 
 // Windows has no zero-copy call for this; the block copy does the work.
-bool copy_zero(int, int) { return false; }
+bool copy_zero(int, int) {
+  return false;
+}
 
 }  // namespace htmlpieces

@@ -26,7 +26,8 @@ int print_pre_file(const char* path) {
 
 int print_page_file(const char* title, const char* path) {
   text_file file = open_text_file(path);
-  if (!is_open(file)) return -1;
+  if (!is_open(file))
+    return -1;
   print_head(title, "UTF-8");
   out_str(default_body_line);
   copy_file_text(file);

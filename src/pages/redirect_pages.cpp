@@ -49,7 +49,8 @@ int print_redirect_message(const char* url, const char* seconds, const char* mes
 
 int print_redirect_file(const char* url, const char* seconds, const char* path) {
   text_file file = open_text_file(path);
-  if (!is_open(file)) return -1;
+  if (!is_open(file))
+    return -1;
   print_refresh_top(url, seconds);
   out_str("<P><PRE>");
   copy_file_text(file);

@@ -13,10 +13,12 @@ namespace {
 std::size_t drop_carriage_returns(char* block, std::size_t size) {
   char* end = block + size;
   char* cr = static_cast<char*>(std::memchr(block, '\r', size));
-  if (cr == nullptr) return size;
+  if (cr == nullptr)
+    return size;
   char* to = cr;
   for (const char* from = cr + 1; from < end; ++from) {
-    const char* next = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+    const char* next =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
     const char* run_end = next != nullptr ? next : end;
     std::memmove(to, from, static_cast<std::size_t>(run_end - from));
     to += run_end - from;
@@ -33,18 +35,23 @@ void copy_as_windows_text(int fd) {
   static char block[64 * 1024];
   while (!out_failed()) {
     long n = read_some(fd, block, sizeof block);
-    if (n <= 0) return;
+    if (n <= 0)
+      return;
     auto size = static_cast<std::size_t>(n);
     const void* eof_mark = std::memchr(block, 0x1A, size);
-    if (eof_mark != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(eof_mark) - block);
+    if (eof_mark != nullptr)
+      size = static_cast<std::size_t>(static_cast<const char*>(eof_mark) - block);
     out_write(block, drop_carriage_returns(block, size));
-    if (eof_mark != nullptr) return;
+    if (eof_mark != nullptr)
+      return;
   }
 }
 
 }  // namespace
 
-text_file open_text_file(const char* path) { return {open_for_reading(path)}; }
+text_file open_text_file(const char* path) {
+  return {open_for_reading(path)};
+}
 
 void copy_file_text(text_file file) {
   if (out_windows_text())

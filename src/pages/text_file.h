@@ -8,7 +8,9 @@ struct text_file {
   int fd;
 };
 
-inline bool is_open(text_file file) { return file.fd >= 0; }
+inline bool is_open(text_file file) {
+  return file.fd >= 0;
+}
 
 // Opens `path` for reading; none for any refusal, a directory included.
 // Writes nothing.

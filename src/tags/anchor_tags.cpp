@@ -8,7 +8,8 @@ const char* const target_list[5] = {"", "_blank", "_top", "_self", "_parent"};
 
 int print_anchor(const char* address, std::int32_t target, std::int32_t underline,
                  const char* text) {
-  if (target > 4 || target < 0) target = 0;
+  if (target > 4 || target < 0)
+    target = 0;
   const char* target_value = target_list[target];
   if (underline == 0)
     out_fill("<A HREF=\"%s\" TARGET=\"%s\" STYLE=\"text-decoration:none;\">%s</A>\n",

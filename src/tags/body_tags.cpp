@@ -12,7 +12,8 @@ constexpr char image_template[] =
     "<BODY BACKGROUND=\"%s\" TEXT=\"%s\" LINK=\"%s\" VLINK=\"%s\" ALINK=\"%s\">\n";
 
 void print_attr(const out_template& fragment, const char* value) {
-  if (*value != '\0') out_fill(fragment, {value});
+  if (*value != '\0')
+    out_fill(fragment, {value});
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ int print_body_attrs(const body_attrs& attrs) {
 
 void clear_placeholders(char** operands, int count) {
   for (int i = 0; i < count; ++i)
-    if (same_keyword(operands[i], "#")) operands[i][0] = '\0';
+    if (same_keyword(operands[i], "#"))
+      operands[i][0] = '\0';
 }
 
 }  // namespace htmlpieces

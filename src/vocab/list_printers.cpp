@@ -15,14 +15,16 @@ constexpr int txtdec_option_limit = 100;
 // The decimal digits of `value`, written into `digits` (at least 12 bytes).
 const char* decimal_text(std::int32_t value, char* digits) {
   auto magnitude = static_cast<std::uint32_t>(value);
-  if (value < 0) magnitude = 0u - magnitude;
+  if (value < 0)
+    magnitude = 0u - magnitude;
   char* p = digits + 11;
   *p = '\0';
   do {
     *--p = static_cast<char>('0' + magnitude % 10u);
     magnitude /= 10u;
   } while (magnitude != 0);
-  if (value < 0) *--p = '-';
+  if (value < 0)
+    *--p = '-';
   return p;
 }
 
@@ -31,7 +33,8 @@ const char* decimal_text(std::int32_t value, char* digits) {
 int upcase_ascii(char* text) {
   int length = 0;
   for (; text[length] != '\0'; ++length)
-    if (text[length] >= 'a' && text[length] <= 'z') text[length] = static_cast<char>(text[length] - 0x20);
+    if (text[length] >= 'a' && text[length] <= 'z')
+      text[length] = static_cast<char>(text[length] - 0x20);
   return length;
 }
 
@@ -51,7 +54,8 @@ int print_txtdec_select(const char* name, std::int32_t size) {
   out_fill("<SELECT NAME=\"%s\" SIZE=\"%s\">\n", {name, decimal_text(size, digits)});
   for (int i = 0; i < txtdec_option_limit; ++i) {
     const char* value = word_at(txt_dec_list, static_cast<std::size_t>(i));
-    if (*value == '\0') break;
+    if (*value == '\0')
+      break;
     out_fill(option_line, {value, word_at(txt_dec_j_list, static_cast<std::size_t>(i))});
   }
   out_str(closing_line);

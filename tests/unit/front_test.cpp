@@ -17,12 +17,22 @@ struct decimal_case {
 };
 
 constexpr decimal_case decimal_cases[] = {
-    {"12", 12},           {"  +7", 7},           {"-3", -3},
-    {"12px", 12},         {"px", 0},             {"", 0},
-    {"- 5", 0},           {"+-1", 0},            {"--1", 0},
-    {"4294967298", 2},    {"2147483647", 2147483647},
-    {"2147483648", INT32_MIN},                   {"-2147483648", INT32_MIN},
-    {"\t\n\v\f\r 9", 9},  {"\xA0" "5", 0},       {"007", 7},
+    {"12", 12},
+    {"  +7", 7},
+    {"-3", -3},
+    {"12px", 12},
+    {"px", 0},
+    {"", 0},
+    {"- 5", 0},
+    {"+-1", 0},
+    {"--1", 0},
+    {"4294967298", 2},
+    {"2147483647", 2147483647},
+    {"2147483648", INT32_MIN},
+    {"-2147483648", INT32_MIN},
+    {"\t\n\v\f\r 9", 9},
+    {"\xA0 5", 0},
+    {"007", 7},
     {"99999999999999999999", static_cast<std::int32_t>(1661992959u)},
 };
 
@@ -38,13 +48,19 @@ struct keyword_case {
 };
 
 constexpr keyword_case keyword_cases[] = {
-    {"body", "BODY", true},          {"Sel_Align", "sel_align", true},
-    {"TXT-DEC_J", "txt-dec_j", true}, {"page_ref", "page-ref", false},
-    {"body ", "body", false},        {"bod", "body", false},
-    {"", "", true},                  {"#", "#", true},
+    {"body", "BODY", true},
+    {"Sel_Align", "sel_align", true},
+    {"TXT-DEC_J", "txt-dec_j", true},
+    {"page_ref", "page-ref", false},
+    {"body ", "body", false},
+    {"bod", "body", false},
+    {"", "", true},
+    {"#", "#", true},
     // Only ASCII letters fold: '@' and '`' sit next to 'A' and 'a'.
-    {"@", "`", false},               {"[", "{", false},
-    {"\xC4", "\xE4", false},         {"\xE4", "\xE4", true},
+    {"@", "`", false},
+    {"[", "{", false},
+    {"\xC4", "\xE4", false},
+    {"\xE4", "\xE4", true},
 };
 
 TEST(SameKeyword, Table) {
@@ -70,14 +86,14 @@ TEST(CheckInvocationName, Table) {
       {"/usr/bin/sys.ex", false},
       {"/usr/bin/sys", false},
       {"", false},
-      {"/" + deep + "/sys.exe", true},           // the name ends at byte 249
+      {"/" + deep + "/sys.exe", true},                   // the name ends at byte 249
       {"/" + std::string(246, 'd') + "sys.exe", true},   // ends at byte 254
       {"/" + std::string(247, 'd') + "sys.exe", false},  // ends at byte 255
       {"/" + std::string(300, 'd') + "/kestrolo.exe", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.passes, check_invocation_name(c.path.c_str())) << "path of " << c.path.size()
-                                                                 << " bytes: " << c.path;
+    EXPECT_EQ(c.passes, check_invocation_name(c.path.c_str()))
+        << "path of " << c.path.size() << " bytes: " << c.path;
 }
 
 std::string run(std::vector<std::string> words) {

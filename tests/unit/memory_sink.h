@@ -29,10 +29,12 @@ struct memory_sink {
 
 // The bytes a native-convention text comes out as in this build.
 inline std::string as_built(std::string text) {
-  if (!out_windows_text()) return text;
+  if (!out_windows_text())
+    return text;
   std::string crlf;
   for (char c : text) {
-    if (c == '\n') crlf += '\r';
+    if (c == '\n')
+      crlf += '\r';
     crlf += c;
   }
   return crlf;
