@@ -8,7 +8,7 @@ list of byte strings and File(name) pieces, in the native convention.
 import os
 
 import hostile
-from case_types import Case, File, Stream, b
+from case_types import Case, File, Stream, b, boundary_path
 
 
 # The texts of the system, as they stand in its description.
@@ -75,31 +75,12 @@ def front_cases():
         Case("many words", ["br"] * 40, [NO_COMMAND]),
         # The guard looks at the first 254 bytes of the path only.
         Case("long path, name ends at byte 254", ver, [VERSION],
-             program=long_program_path(254, inside=True)),
+             program=boundary_path("sys.exe", 254)),
         Case("long path, name ends at byte 255", ver, [SYSTEM_ERROR],
-             program=long_program_path(254, inside=False)),
+             program=boundary_path("sys.exe", 255)),
         Case("long path, name far past 254", ver, [SYSTEM_ERROR],
              program=f"{deep}/{deep}/sys.exe"),
     ]
-
-
-def long_program_path(limit, inside):
-    """A program path, made for the runner's folder, whose "sys.exe" ends at
-    byte `limit` of the full path (inside) or one byte later (outside), with
-    more of the path after it."""
-    end = limit if inside else limit + 1
-
-    def fit(bin_dir):
-        filler = end - len("sys.exe") - len(bin_dir) - 1
-        parts = []
-        while filler > 0:
-            take = min(filler, 101)
-            if filler - take == 1:  # a folder needs a name and its slash
-                take -= 1
-            parts.append("p" * (take - 1) + "/")
-            filler -= take
-        return "".join(parts) + "sys.exe/" + "q" * 60 + "/tool"
-    return fit
 
 
 # --------------------------------------------------------- lists and selects

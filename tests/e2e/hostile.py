@@ -7,7 +7,7 @@ import subprocess
 import threading
 import time
 
-from case_types import Case, File, b
+from case_types import Case, File, b, boundary_path
 
 # ----------------------------------------------------------- hostile sinks
 
@@ -330,24 +330,6 @@ def sparse_cases(c):
     bottom = b"</PRE>\n" + c.TAIL
     return [Case("sparse 5 GiB file", ["file", "T", "C", "sparse.txt"],
                  special=counted_run(top, bottom), skip=under_emulator)]
-
-
-def boundary_path(name, end, lead=""):
-    """A program path, made for the runner's folder, whose accepted `name`
-    ends at byte `end` of the full path, with more of the path after it;
-    `lead` takes the place of the first bytes of the first folder name."""
-    def fit(bin_dir):
-        filler = end - len(name) - len(bin_dir) - 1
-        parts = []
-        while filler > 0:
-            take = min(filler, 101)
-            if filler - take == 1:  # a folder needs a name and its slash
-                take -= 1
-            parts.append("p" * (take - 1) + "/")
-            filler -= take
-        path = "".join(parts) + name + "/" + "q" * 60 + "/tool"
-        return lead + path[len(lead):]
-    return fit
 
 
 def boundary_cases(c):
