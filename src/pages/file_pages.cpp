@@ -13,6 +13,7 @@ int print_pre_file(const char* path) {
   out_str("<DIV ALIGN=\"center\">\n<PRE>\n");
   text_file file = open_text_file(path);
   if (!is_open(file)) {
+    // The page is left open on purpose: the failure line is its last line.
     out_fill("Can't File Open [%s]\n", {path});
     return -1;
   }

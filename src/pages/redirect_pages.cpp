@@ -30,6 +30,8 @@ void print_refresh_top(const char* url, const char* seconds) {
 
 }  // namespace
 
+// "Reflesh" is the title and text these pages have always carried; the pages
+// that scripts compare against spell it so.
 int print_redirect(const char* url) {
   out_str(page_top);
   out_fill("<META HTTP-EQUIV=\"refresh\" CONTENT=\"0;URL=%s\">\n", {url});
