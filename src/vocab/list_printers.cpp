@@ -31,11 +31,11 @@ const char* decimal_text(std::int32_t value, char* digits) {
 }  // namespace
 
 int upcase_ascii(char* text) {
-  int length = 0;
-  for (; text[length] != '\0'; ++length)
-    if (text[length] >= 'a' && text[length] <= 'z')
-      text[length] = static_cast<char>(text[length] - 0x20);
-  return length;
+  char* p = text;
+  for (; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p - 'a') < 26)
+      *p = static_cast<char>(*p - 0x20);
+  return static_cast<int>(p - text);
 }
 
 int print_select(const char* name, const char* size, const char* placeholder, word_list list) {
