@@ -64,3 +64,24 @@ def boundary_path(name, end, lead=""):
         path = "".join(parts) + name + "/" + "q" * 60 + "/tool"
         return lead + path[len(lead):]
     return fit
+
+
+def fixture_bytes(data, convention):
+    if convention == "windows":
+        end = data.find(b"\x1a")
+        if end >= 0:
+            data = data[:end]
+        data = data.replace(b"\r", b"")
+    return data
+
+
+def expected_bytes(pieces, files, convention):
+    out = bytearray()
+    for piece in pieces:
+        if isinstance(piece, File):
+            out += fixture_bytes(files[piece.name], convention)
+        else:
+            out += piece
+    if convention == "windows":
+        out = out.replace(b"\n", b"\r\n")
+    return bytes(out)

@@ -7,7 +7,6 @@ list of byte strings and File(name) pieces, in the native convention.
 
 import os
 
-import hostile
 from case_types import Case, File, Stream, b, boundary_path
 
 
@@ -417,5 +416,4 @@ GROUPS = {
     "links": link_cases,
     "head": head_cases,
     "pages": page_cases,
-    "hostile": hostile.hostile_cases,
 }

@@ -7,7 +7,8 @@ import subprocess
 import threading
 import time
 
-from case_types import Case, File, b, boundary_path
+import cases as c
+from case_types import Case, File, b, boundary_path, expected_bytes
 
 # ----------------------------------------------------------- hostile sinks
 
@@ -236,7 +237,6 @@ def wait_for_open(pid, path, seconds):
 
 def fifo_run(pieces):
     def special(command, folder, convention):
-        from run_e2e import expected_bytes
         path = os.path.join(folder, "fifo")
         os.mkfifo(path)
         writer = os.open(path, os.O_RDWR)
@@ -285,7 +285,6 @@ SPARSE_TAIL = b"\r\nlast line\n"
 
 def counted_run(top, bottom):
     def special(command, folder, convention):
-        from run_e2e import expected_bytes
         with open(os.path.join(folder, "sparse.txt"), "wb") as f:
             f.truncate(SPARSE_ZEROS)
             f.seek(SPARSE_ZEROS)
@@ -345,6 +344,5 @@ def boundary_cases(c):
 
 
 def hostile_input_cases():
-    import cases as c
     return (long_operand_cases(c) + every_byte_cases(c) + empty_operand_cases(c)
             + fifo_cases(c) + sparse_cases(c) + boundary_cases(c))

@@ -27,29 +27,11 @@ import subprocess
 import sys
 import tempfile
 
-from case_types import File, Stream
-from cases import GROUPS
+import cases
+import hostile
+from case_types import Stream, expected_bytes
 
-
-def fixture_bytes(data, convention):
-    if convention == "windows":
-        end = data.find(b"\x1a")
-        if end >= 0:
-            data = data[:end]
-        data = data.replace(b"\r", b"")
-    return data
-
-
-def expected_bytes(pieces, files, convention):
-    out = bytearray()
-    for piece in pieces:
-        if isinstance(piece, File):
-            out += fixture_bytes(files[piece.name], convention)
-        else:
-            out += piece
-    if convention == "windows":
-        out = out.replace(b"\n", b"\r\n")
-    return bytes(out)
+GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases)
 
 
 def first_difference(got, want):
