@@ -12,14 +12,24 @@ class File:
     name: str
 
 
+@dataclasses.dataclass(frozen=True)
+class Symlink:
+    """A program path that is a symbolic link, `name` (under the runner's
+    folder of links), to the program installed under `target`."""
+    name: str
+    target: str
+
+
 @dataclasses.dataclass
 class Case:
     name: str
     args: list
     want: typing.Any = None
     files: dict = dataclasses.field(default_factory=dict)
-    program: typing.Any = "sys.exe"  # a path under the runner's bin folder, or
-                                     # program(bin_dir) that makes one
+    program: typing.Any = "sys.exe"  # a path under the runner's bin folder, a
+                                     # Symlink, or program(bin_dir) that makes one
+    argv0: typing.Any = None     # the first argument, when not the program's path
+    stdin_closed: bool = False   # start with no standard input at all
     prepare: typing.Any = None   # prepare(folder): more set-up in the case folder
     special: typing.Any = None   # special(command, folder, convention) -> problems
     skip: typing.Any = None      # skip(runner) -> reason or None

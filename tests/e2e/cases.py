@@ -7,7 +7,7 @@ list of byte strings and File(name) pieces, in the native convention.
 
 import os
 
-from case_types import Case, File, Stream, b, boundary_path
+from case_types import Case, File, Stream, Symlink, b, boundary_path
 
 
 # The texts of the system, as they stand in its description.
@@ -45,6 +45,13 @@ def front_cases():
         Case("other name", ver, [SYSTEM_ERROR], program="tool"),
         Case("other name without a keyword", [], [SYSTEM_ERROR], program="tool"),
         Case("other name, valid command", ["header", "t", "c"], [SYSTEM_ERROR], program="x.exe"),
+        # The path the system reports decides, not the name typed.
+        Case("symbolic link named tool", ver, [VERSION], program=Symlink("tool", "sys.exe")),
+        Case("symbolic link named sys.exe to tool", ver, [SYSTEM_ERROR],
+             program=Symlink("link/sys.exe", "tool")),
+        Case("first argument names nothing accepted", ver, [VERSION], argv0="tool"),
+        Case("first argument sys.exe, program tool", ver, [SYSTEM_ERROR], program="tool",
+             argv0="/usr/bin/sys.exe"),
         Case("no keyword", [], [NO_COMMAND]),
         Case("keyword case", ["SYS", "VER"], [VERSION]),
         Case("second keyword case", ["sys", "Ver"], [VERSION]),
@@ -326,6 +333,29 @@ FIXTURES = {
 }
 
 
+def numbered_lines(count, width):
+    """Lines that all differ, so that a byte lost or sent twice shows."""
+    return b"".join(b"%0*d\n" % (width, i) for i in range(count))
+
+
+def cr_at_block_ends():
+    """A CR as the last byte of every block size a reader may take, and as
+    the last byte of the file."""
+    data = bytearray(numbered_lines(150000, 6)[:(1 << 20) + 5])
+    for size in (1 << 12, 1 << 14, 1 << 16, 1 << 17, 1 << 18, 1 << 20):
+        data[size - 1] = 0x0D
+    return bytes(data) + b"\r"
+
+
+# Larger than every buffer of the copy, in either line-end convention.
+LARGE_FIXTURES = {
+    "dense.txt": b"a\nbc\n\n" * (1 << 18) + b"end\n",  # 2 MiB of short lines
+    "ctrlz-late.txt": b"kept\r\n\x1a" + numbered_lines(10000, 6) + b"not kept\n",
+    "cr-ends.txt": cr_at_block_ends(),
+    "numbered.txt": numbered_lines(400000, 7),
+}
+
+
 def make_directory(folder):
     os.mkdir(os.path.join(folder, "folder"))
 
@@ -363,6 +393,22 @@ def page_cases():
             Case(f"file attrs {label}", ["file", "T", "C", "", path],
                  file_page_failed("T", "C", path, b"<BODY >\n"), prepare=make_directory),
         ]
+    large = dict(LARGE_FIXTURES)
+    for name in LARGE_FIXTURES:
+        cases += [
+            Case(f"page {name}", ["page", "T", name], page_file("T", name), files=large),
+            Case(f"file {name}", ["file", "T", "C", name], file_page("T", "C", name), files=large),
+        ]
+    # With standard input closed the file may get descriptor 0.
+    cases += [
+        Case(f"{keyword}, standard input closed", [keyword] + operands, want, files=f,
+             stdin_closed=True)
+        for keyword, operands, want in [
+            ("page", ["T", "text.txt"], page_file("T", "text.txt")),
+            ("file", ["T", "C", "text.txt"], file_page("T", "C", "text.txt")),
+            ("page-ref2", ["u", "1", "text.txt"], redirect_file("u", "1", "text.txt")),
+        ]
+    ]
     # A read error on the first read ends the copy; the closing lines follow.
     mem = "/proc/self/mem"
     f["nothing"] = b""

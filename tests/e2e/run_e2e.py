@@ -29,7 +29,7 @@ import tempfile
 
 import cases
 import hostile
-from case_types import Stream, expected_bytes
+from case_types import Stream, Symlink, expected_bytes
 
 GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases)
 
@@ -81,6 +81,14 @@ class Runner:
         """The program under the relative path `name` (folders allowed); a
         callable name gets the folder as the program will see it."""
         bin_dir = os.path.join(self.work, "bin")
+        if isinstance(name, Symlink):
+            if name not in self.installed:
+                target = self.install(name.target)
+                path = os.path.join(bin_dir, "links", name.name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                os.symlink(target, path)
+                self.installed[name] = path
+            return self.installed[name]
         if callable(name):
             name = name(program_view(bin_dir, self.emulator))
         if name not in self.installed:
@@ -99,6 +107,8 @@ class Runner:
                                             for a in case.args]
 
     def skip_reason(self, case):
+        if self.emulator and (case.argv0 is not None or isinstance(case.program, Symlink)):
+            return "the emulator names the program itself"
         if case.skip:
             reason = case.skip(self)
             if reason:
@@ -135,9 +145,15 @@ class Runner:
         if case.special:
             return case.special(self.command(case), folder, self.convention)
         out_path = os.path.join(folder, ".stdout")
+        command = self.command(case)
+        executable = None
+        if case.argv0 is not None:
+            executable, command[0] = command[0], case.argv0
         with open(out_path, "wb") as out:
-            done = subprocess.run(self.command(case), cwd=folder, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=subprocess.PIPE, timeout=60)
+            done = subprocess.run(command, executable=executable, cwd=folder,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                                  preexec_fn=(lambda: os.close(0)) if case.stdin_closed else None,
+                                  timeout=60)
         problems = []
         if done.returncode != 0:
             problems.append(f"exit status {done.returncode}, want 0")
@@ -186,7 +202,11 @@ def main():
                     skipped += 1
                     print(f"skip {group}/{case.name}: {reason}")
                     continue
-                problems = runner.run(case)
+                try:
+                    problems = runner.run(case)
+                except subprocess.TimeoutExpired as e:
+                    # A program that hangs is one failed case, not the end of the run.
+                    problems = [f"still running after {e.timeout} s"]
                 if problems:
                     failed += 1
                     print(f"FAIL {group}/{case.name}")
