@@ -116,16 +116,23 @@ void put_text(const char* bytes, std::size_t size) {
   }
 }
 
-// Reads the file straight into the buffer, so that every write but the
-// last hands the sink a full megabyte.
-void copy_by_blocks(int fd) {
-  while (!stream.failed) {
+// Reads the file straight into the buffer, after what the page has put
+// there already, so that every write but the last hands the sink a full
+// megabyte.  Nothing is written before the first read: a page copied onto
+// its own file reads the file before its head overwrites it.
+void copy_by_blocks(int fd, std::int64_t limit) {
+  while (!stream.failed && limit != 0) {
     if (stream.used == buffer_size)
       out_flush();
-    long n = read_some(fd, buffer + stream.used, buffer_size - stream.used);
+    std::size_t room = buffer_size - stream.used;
+    if (limit > 0 && static_cast<std::uint64_t>(limit) < room)
+      room = static_cast<std::size_t>(limit);
+    long n = read_some(fd, buffer + stream.used, room);
     if (n <= 0)
       return;  // end of file, or a read error, which ends it too
     stream.used += static_cast<std::size_t>(n);
+    if (limit > 0)
+      limit -= n;
   }
 }
 
@@ -190,15 +197,20 @@ void out_repeat(const char* bytes, std::size_t size, std::int64_t count) {
   }
 }
 
+copy_plan out_plan_copy(int fd) {
+  return stream.fd >= 0 ? plan_copy(fd, stream.fd) : copy_plan{};
+}
+
 void out_copy_fd(int fd) {
   if (stream.failed)
     return;
-  if (stream.fd >= 0) {
+  const copy_plan plan = out_plan_copy(fd);
+  if (plan.zero_copy) {
     out_flush();
     if (stream.failed || copy_zero(fd, stream.fd))
       return;
   }
-  copy_by_blocks(fd);
+  copy_by_blocks(fd, plan.limit);
 }
 
 void out_flush() {

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "out/platform_io.h"
+
 namespace htmlpieces {
 
 // Receives a block of bytes; returns false when the block could not be
@@ -123,9 +125,12 @@ inline void out_fill(const out_template& tmpl, std::initializer_list<std::string
 
 // Writes `size` bytes `count` times, a buffer at a time.
 void out_repeat(const char* bytes, std::size_t size, std::int64_t count);
-// Copies an open file descriptor to its end (or its first read error).
-// Native convention only; the kernel's zero-copy calls are used where the
-// sink is a file descriptor that takes them.
+// How a copy of the open file `fd` into the stream goes (see copy_plan); a
+// pipe behind the stream is enlarged for it.  A memory sink takes all.
+copy_plan out_plan_copy(int fd);
+// Copies an open file descriptor to its end (or its first read error, or
+// the plan's limit).  Native convention only; the kernel's zero-copy call is
+// used where the sink is a device that takes it.
 void out_copy_fd(int fd);
 void out_flush();
 // True once a write has failed.

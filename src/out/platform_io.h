@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace htmlpieces {
 
-// Readies standard output for the run: a reader that closes the pipe early
-// must end the writing, not the process.
+// Readies the process for the run: a reader that closes the pipe early, or
+// a limit on the size of the file written, must end the writing, not the
+// process.
 void prepare_stdout();
 // Writes all of `bytes` to `fd`, retrying short writes; false on failure.
 bool write_all(int fd, const char* bytes, std::size_t size);
@@ -17,11 +19,24 @@ long read_some(int fd, char* bytes, std::size_t size);
 // be opened or names a directory.
 int open_for_reading(const char* path);
 void close_file(int fd);
-// Copies `in` to its end into `out` with the kernel's zero-copy calls, where
-// they are the fastest way for this kind of `out`.  True when the input has
-// reached its end; false when the rest (all of it, or what follows the point
-// where a call was refused or failed) is left to a read and write loop,
-// which tells a read error from a write error.
+
+// How a copy of one file into a descriptor goes.
+struct copy_plan {
+  static constexpr std::int64_t to_the_end = -1;
+  // The most bytes to take from the file: to_the_end, or, when the file is
+  // the very file written to, the bytes it held when the copy began.
+  std::int64_t limit = to_the_end;
+  // The kernel's zero-copy call may move the bytes: `out` consumes them
+  // before the call returns (a character device such as /dev/null).
+  bool zero_copy = false;
+};
+// Looks at both ends of a copy of `in` into `out`, and enlarges `out` when
+// it is a pipe that the copy may fill more than once.
+copy_plan plan_copy(int in, int out);
+// Copies `in` to its end into `out` with the kernel's zero-copy call.  True
+// when the input has reached its end; false when the rest (all of it, or
+// what follows the point where a call was refused or failed) is left to a
+// read and write loop, which tells a read error from a write error.
 bool copy_zero(int in, int out);
 
 }  // namespace htmlpieces

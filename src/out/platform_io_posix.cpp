@@ -14,8 +14,14 @@
 
 namespace htmlpieces {
 
+// Blocked, the two signals stay pending and the write fails with EPIPE or
+// EFBIG, which stops the stream; one call covers both.
 void prepare_stdout() {
-  signal(SIGPIPE, SIG_IGN);
+  sigset_t writing_fails;
+  sigemptyset(&writing_fails);
+  sigaddset(&writing_fails, SIGPIPE);
+  sigaddset(&writing_fails, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &writing_fails, nullptr);
 }
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
@@ -64,24 +70,47 @@ void close_file(int fd) {
   close(fd);
 }
 
+namespace {
+
+// A megabyte halves the time of a copy into a pipe: with the default
+// 64 KiB every write soon waits for the reader.  A larger pipe is left
+// alone, and a refusal leaves the pipe as it is.
+void enlarge_pipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  constexpr int pipe_size = 1 << 20;
+  if (fcntl(fd, F_GETPIPE_SZ) < pipe_size)
+    fcntl(fd, F_SETPIPE_SZ, pipe_size);
+#else
+  (void)fd;
+#endif
+}
+
+}  // namespace
+
+copy_plan plan_copy(int in, int out) {
+  copy_plan plan;
+  struct stat to;
+  struct stat from;
+  if (fstat(out, &to) != 0 || fstat(in, &from) != 0)
+    return plan;
+  // Into a pipe or a socket the zero-copy calls hand the reader the file's
+  // cached pages, not a copy: a reader that comes late would see the file
+  // as it is then.  So bytes are copied everywhere but into devices.
+  plan.zero_copy = S_ISCHR(to.st_mode);
+  // Appending to the file being copied would never reach its end.
+  if (S_ISREG(to.st_mode) && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    plan.limit = from.st_size;
+  constexpr off_t default_pipe = 64 * 1024;
+  if (S_ISFIFO(to.st_mode) && !(S_ISREG(from.st_mode) && from.st_size <= default_pipe))
+    enlarge_pipe(out);
+  return plan;
+}
+
 #ifdef __linux__
 bool copy_zero(int in, int out) {
-  struct stat info;
-  // Into a regular file the page's head leaves the file's bytes at an
-  // unaligned offset, where copy_file_range is slower than megabyte writes.
-  if (fstat(out, &info) != 0 || S_ISREG(info.st_mode))
-    return false;
-  const bool into_pipe = S_ISFIFO(info.st_mode);
-  // A pipe of a megabyte halves the time of a splice into it: with the
-  // default 64 KiB every call soon waits for the reader.  A larger pipe is
-  // left alone, and a refusal leaves the pipe as it is.
-  constexpr int pipe_size = 1 << 20;
-  if (into_pipe && fcntl(out, F_GETPIPE_SZ) < pipe_size)
-    fcntl(out, F_SETPIPE_SZ, pipe_size);
   constexpr std::size_t chunk = std::size_t{1} << 30;
   for (;;) {
-    ssize_t n = into_pipe ? splice(in, nullptr, out, nullptr, chunk, SPLICE_F_MOVE | SPLICE_F_MORE)
-                          : sendfile(out, in, nullptr, chunk);
+    ssize_t n = sendfile(out, in, nullptr, chunk);
     if (n == 0)
       return true;
     if (n < 0 && errno != EINTR)

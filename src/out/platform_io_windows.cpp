@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <climits>
+#include <cstring>
 
 #include "out/platform_io.h"
 
@@ -59,6 +61,37 @@ int open_for_reading(const char* path) {
 
 void close_file(int fd) {
   _close(fd);
+}
+
+namespace {
+
+bool identify(int fd, FILE_ID_INFO& id) {
+  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0;
+}
+
+// The same file: the same identifier on the same volume.  Wine tells no
+// volume (0) for a handle the process inherited, so an unknown volume
+// matches any; the worst a false match can do is end the copy of a file
+// that grows at the size it had.
+bool same_file(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
+  return (a.VolumeSerialNumber == b.VolumeSerialNumber || a.VolumeSerialNumber == 0 ||
+          b.VolumeSerialNumber == 0) &&
+         std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
+}
+
+}  // namespace
+
+copy_plan plan_copy(int in, int out) {
+  copy_plan plan;
+  FILE_ID_INFO to;
+  FILE_ID_INFO from;
+  LARGE_INTEGER size;
+  if (identify(out, to) && identify(in, from) && same_file(to, from) &&
+      GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(in)), &size) != 0)
+    plan.limit = size.QuadPart;
+  return plan;
 }
 
 // Windows has no zero-copy call for this; the block copy does the work.

@@ -1,7 +1,12 @@
 #include "pages/text_file.h"
 
+#include <bit>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "out/out_stream.h"
 #include "out/platform_io.h"
@@ -9,22 +14,51 @@
 namespace htmlpieces {
 namespace {
 
-// Drops every CR of `block` in place and returns the new size.
-std::size_t drop_carriage_returns(char* block, std::size_t size) {
-  char* end = block + size;
-  char* cr = static_cast<char*>(std::memchr(block, '\r', size));
-  if (cr == nullptr)
-    return size;
-  char* to = cr;
-  for (const char* from = cr + 1; from < end; ++from) {
-    const char* next =
-        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
-    const char* run_end = next != nullptr ? next : end;
-    std::memmove(to, from, static_cast<std::size_t>(run_end - from));
-    to += run_end - from;
-    from = run_end;
+constexpr char eof_mark = 0x1A;
+
+// Moves the bytes of [from, end) that are not CR down to `to`; a CR costs no
+// branch.  `to` never passes `from`, so a block is compacted in place.
+char* keep_all_but_cr(char* to, const char* from, const char* end) {
+  for (; from < end; ++from) {
+    *to = *from;
+    to += *from != '\r';
   }
-  return static_cast<std::size_t>(to - block);
+  return to;
+}
+
+// Drops every CR of `block` in place, up to its first 0x1A if it holds one;
+// returns the bytes kept and tells whether a 0x1A ended the text.  Blocks of
+// plain text move 16 bytes a step; a step that holds a CR is compacted byte
+// by byte.  (The C library's memchr and memmove are plain loops under some
+// C libraries, far slower than this on a file of short lines.)
+std::size_t keep_text(char* block, std::size_t size, bool& ended) {
+  char* to = block;
+  const char* from = block;
+  const char* const end = block + size;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i mark = _mm_set1_epi8(eof_mark);
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, mark)));
+    if (marks != 0) {
+      ended = true;
+      return static_cast<std::size_t>(keep_all_but_cr(to, from, from + std::countr_zero(marks)) -
+                                      block);
+    }
+    if (crs == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+      to += 16;
+    } else {
+      to = keep_all_but_cr(to, from, from + 16);
+    }
+  }
+#endif
+  const char* stop = from;
+  while (stop < end && *stop != eof_mark) ++stop;
+  ended = stop < end;
+  return static_cast<std::size_t>(keep_all_but_cr(to, from, stop) - block);
 }
 
 // Reads as the reference platform's text streams do: every CR dropped, and
@@ -33,17 +67,18 @@ void copy_as_windows_text(int fd) {
   // Small enough to stay in the processor's cache with the output buffer,
   // which keeps both the time and the memory of a copy near cat's.
   static char block[64 * 1024];
-  while (!out_failed()) {
-    long n = read_some(fd, block, sizeof block);
+  std::int64_t limit = out_plan_copy(fd).limit;
+  bool ended = false;
+  while (!ended && limit != 0 && !out_failed()) {
+    std::size_t want = sizeof block;
+    if (limit > 0 && static_cast<std::uint64_t>(limit) < want)
+      want = static_cast<std::size_t>(limit);
+    long n = read_some(fd, block, want);
     if (n <= 0)
       return;
-    auto size = static_cast<std::size_t>(n);
-    const void* eof_mark = std::memchr(block, 0x1A, size);
-    if (eof_mark != nullptr)
-      size = static_cast<std::size_t>(static_cast<const char*>(eof_mark) - block);
-    out_write(block, drop_carriage_returns(block, size));
-    if (eof_mark != nullptr)
-      return;
+    if (limit > 0)
+      limit -= n;
+    out_write(block, keep_text(block, static_cast<std::size_t>(n), ended));
   }
 }
 

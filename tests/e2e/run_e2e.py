@@ -29,9 +29,10 @@ import tempfile
 
 import cases
 import hostile
+import platform_cases
 from case_types import Stream, Symlink, expected_bytes
 
-GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases)
+GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cases.platform_cases)
 
 
 def first_difference(got, want):
