@@ -37,9 +37,12 @@ bool fd_sink(void* context, const char* bytes, std::size_t size) {
   return write_all(*static_cast<int*>(context), bytes, size);
 }
 
-int stdout_fd = 1;
-char buffer[buffer_size];
-out_stream stream = {fd_sink, &stdout_fd, 1, 0, false};
+// Zero until out_to_fd or out_to_sink points it somewhere, so that it lies
+// in the zeroed data with the C library's state: a page a run touches anyway.
+int stdout_fd;
+out_stream stream;
+// Page-aligned, so that an output of up to a page touches one page.
+alignas(4096) HTMLPIECES_LARGE_BUFFER char buffer[buffer_size];
 
 // Bytes that do not fit in the buffer as it is, a buffer's room at a time.
 void put_raw(const char* bytes, std::size_t size) {
@@ -181,7 +184,7 @@ void out_fill_by_pieces(const out_template& tmpl, std::initializer_list<std::str
 
 void out_repeat(const char* bytes, std::size_t size, std::int64_t count) {
   // A block of whole copies, filled once and handed over as often as needed.
-  static char block[64 * 1024];
+  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
   if (size == 0 || size > sizeof block) {
     for (; count > 0 && !stream.failed; --count) out_write(bytes, size);
     return;
@@ -215,7 +218,7 @@ void out_copy_fd(int fd) {
 
 void out_flush() {
   if (stream.used > 0 && !stream.failed)
-    stream.failed = !stream.sink(stream.context, buffer, stream.used);
+    stream.failed = stream.sink == nullptr || !stream.sink(stream.context, buffer, stream.used);
   stream.used = 0;
 }
 

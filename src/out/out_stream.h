@@ -17,6 +17,14 @@
 
 namespace htmlpieces {
 
+// Marks a large zeroed buffer that goes after all other zeroed data, so that
+// the small state every run touches shares a page with the C library's.
+#if defined(__ELF__) && defined(__x86_64__)
+#define HTMLPIECES_LARGE_BUFFER __attribute__((section(".lbss")))
+#else
+#define HTMLPIECES_LARGE_BUFFER
+#endif
+
 // Receives a block of bytes; returns false when the block could not be
 // written whole (the reader has gone, the disk is full, ...).
 using out_sink = bool (*)(void* context, const char* bytes, std::size_t size);
@@ -24,7 +32,8 @@ using out_sink = bool (*)(void* context, const char* bytes, std::size_t size);
 // True when this build writes LF as CR LF.
 bool out_windows_text();
 
-// Points the stream at a file descriptor (standard output by default).
+// Points the stream at a file descriptor (the program's entry points it at
+// standard output; until then it writes nothing).
 void out_to_fd(int fd);
 // Points the stream at a caller's sink; the stream is emptied and its
 // failure flag cleared.

@@ -93,15 +93,19 @@ copy_plan plan_copy(int in, int out) {
   struct stat from;
   if (fstat(out, &to) != 0 || fstat(in, &from) != 0)
     return plan;
+  // A small file goes through the buffer with the page around it, which
+  // writes the whole page at once; only a larger one is worth a zero-copy
+  // call or a larger pipe.
+  constexpr off_t small_file = 64 * 1024;
+  const bool small = S_ISREG(from.st_mode) && from.st_size <= small_file;
   // Into a pipe or a socket the zero-copy calls hand the reader the file's
   // cached pages, not a copy: a reader that comes late would see the file
   // as it is then.  So bytes are copied everywhere but into devices.
-  plan.zero_copy = S_ISCHR(to.st_mode);
+  plan.zero_copy = S_ISCHR(to.st_mode) && !small;
   // Appending to the file being copied would never reach its end.
   if (S_ISREG(to.st_mode) && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
     plan.limit = from.st_size;
-  constexpr off_t default_pipe = 64 * 1024;
-  if (S_ISFIFO(to.st_mode) && !(S_ISREG(from.st_mode) && from.st_size <= default_pipe))
+  if (S_ISFIFO(to.st_mode) && !small)
     enlarge_pipe(out);
   return plan;
 }

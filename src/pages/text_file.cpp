@@ -66,7 +66,7 @@ std::size_t keep_text(char* block, std::size_t size, bool& ended) {
 void copy_as_windows_text(int fd) {
   // Small enough to stay in the processor's cache with the output buffer,
   // which keeps both the time and the memory of a copy near cat's.
-  static char block[64 * 1024];
+  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
   std::int64_t limit = out_plan_copy(fd).limit;
   bool ended = false;
   while (!ended && limit != 0 && !out_failed()) {

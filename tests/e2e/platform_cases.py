@@ -15,7 +15,7 @@ import time
 import tty
 
 import cases as c
-from case_types import Case, expected_bytes
+from case_types import Case, boundary_path, expected_bytes
 from hostile import status_problems, under_emulator, wait_for_open
 
 # Output that never repeats, so that bytes lost or sent twice show.
@@ -281,5 +281,72 @@ def changing_file_cases():
             for name, args, data, special, skip in rows]
 
 
+# --------------------------------------------- how the program was started
+
+def started_as(spelling, want, prepare=None):
+    """Starts the program by the path `spelling`, in which "{bin}" stands for
+    the runner's folder of programs relative to the case's folder and
+    "{abs}" for it whole; the guard must judge the path the system reports,
+    symbolic links resolved and "." and ".." taken out."""
+    def special(command, folder, convention):
+        bin_dir = os.path.dirname(command[0])
+        if prepare:
+            prepare(bin_dir, command[0])
+        path = spelling.format(bin=os.path.relpath(bin_dir, folder), abs=bin_dir)
+        done = subprocess.run([path, "sys", "ver"], executable=path, cwd=folder,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=20)
+        problems = status_problems(done.returncode, done.stderr)
+        return problems + compare(done.stdout, expected_bytes([want], {}, convention))
+    return special
+
+
+def folders(*names):
+    def prepare(bin_dir, program):
+        for name in names:
+            os.makedirs(os.path.join(bin_dir, name), exist_ok=True)
+    return prepare
+
+
+def program_in_named_folder(bin_dir, program):
+    """A link to the program as sys.exe.real/tool, and a link `lnk` to the
+    folder sys.exe.real/deeper: lnk/.. is sys.exe.real, not lnk's folder."""
+    os.makedirs(os.path.join(bin_dir, "sys.exe.real", "deeper"), exist_ok=True)
+    tool = os.path.join(bin_dir, "sys.exe.real", "tool")
+    if not os.path.exists(tool):
+        os.link(program, tool)
+    link = os.path.join(bin_dir, "lnk")
+    if not os.path.lexists(link):
+        os.symlink("sys.exe.real/deeper", link)
+
+
+def start_cases():
+    v, e = c.VERSION, c.SYSTEM_ERROR
+    rows = [
+        ("relative", "sys.exe", "{bin}/sys.exe", v, None),
+        ("relative, with . and //", "sys.exe", "./{bin}/.//sys.exe", v, None),
+        ("relative, through a folder and ..", "sys.exe", "{bin}/empty/../sys.exe", v,
+         folders("empty")),
+        ("absolute, with . and ..", "sys.exe", "{abs}/./empty/../sys.exe", v, folders("empty")),
+        # The name of a folder that ".." leaves does not count.
+        ("name only in a folder left by ..", "tool", "{bin}/sys.exe.d/../tool", e,
+         folders("sys.exe.d")),
+        # After a symbolic link, ".." is the parent of the link's target.
+        (".. after a link to a folder", "sys.exe", "{bin}/lnk/../tool", v,
+         program_in_named_folder),
+        (".. after a link to a folder, absolute", "sys.exe", "{abs}/lnk/../tool", v,
+         program_in_named_folder),
+    ]
+    # The guard looks at the first 254 bytes of the whole path, however
+    # short the spelling.
+    rows += [
+        ("relative, name ends at byte 254", boundary_path("sys.exe", 254), "{bin}/tool", v, None),
+        ("relative, name ends at byte 255", boundary_path("sys.exe", 255), "{bin}/tool", e, None),
+    ]
+    return [Case(f"started by a path: {name}", ["sys", "ver"], program=program,
+                 special=started_as(spelling, want, prepare), skip=under_emulator)
+            for name, program, spelling, want, prepare in rows]
+
+
 def platform_cases():
-    return sink_cases() + changing_file_cases()
+    return sink_cases() + changing_file_cases() + start_cases()
