@@ -32,7 +32,7 @@ fi
 echo "-- clang-tidy $(clang-tidy --version | grep -o 'version [0-9.]*')"
 build=build/ci-lint
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DHTMLPIECES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  -DHTMLPIECES_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHTMLPIECES_LIBC=glibc >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 tidy_rc=0

@@ -119,7 +119,9 @@ bool is_plain_absolute(const char* name) {
 // is the path /proc/self/exe reports, for two or three cheap calls instead
 // of a lookup in /proc, which costs about a tenth of a run.
 bool read_started_path(char (&path)[program_path_size]) {
-  const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  // The auxiliary vector holds the address as an integer.
+  const auto* started = reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
+      getauxval(AT_EXECFN));
   if (started == nullptr || !holds_no_symbolic_link(started))
     return false;
   if (!is_plain_absolute(started))

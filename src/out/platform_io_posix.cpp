@@ -96,7 +96,7 @@ copy_plan plan_copy(int in, int out) {
   // A small file goes through the buffer with the page around it, which
   // writes the whole page at once; only a larger one is worth a zero-copy
   // call or a larger pipe.
-  constexpr off_t small_file = 64 * 1024;
+  constexpr off_t small_file = off_t{64} * 1024;
   const bool small = S_ISREG(from.st_mode) && from.st_size <= small_file;
   // Into a pipe or a socket the zero-copy calls hand the reader the file's
   // cached pages, not a copy: a reader that comes late would see the file

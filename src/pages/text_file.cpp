@@ -26,28 +26,62 @@ char* keep_all_but_cr(char* to, const char* from, const char* end) {
   return to;
 }
 
-// Drops every CR of `block` in place, up to its first 0x1A if it holds one;
-// returns the bytes kept and tells whether a 0x1A ended the text.  Blocks of
-// plain text move 16 bytes a step; a step that holds a CR is compacted byte
-// by byte.  (The C library's memchr and memmove are plain loops under some
-// C libraries, far slower than this on a file of short lines.)
-std::size_t keep_text(char* block, std::size_t size, bool& ended) {
-  char* to = block;
-  const char* from = block;
-  const char* const end = block + size;
 #ifdef __SSE2__
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i mark = _mm_set1_epi8(eof_mark);
+__m128i load16(const char* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+// 0xFF in each place of the 16 bytes at `from` that holds a CR or a 0x1A.
+__m128i crs_and_marks(const char* from) {
+  const __m128i bytes = load16(from);
+  return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(eof_mark)));
+}
+
+unsigned bits(__m128i flags) {
+  return static_cast<unsigned>(_mm_movemask_epi8(flags));
+}
+#endif
+
+// The first CR or 0x1A in [from, end), or `end`.  Most text holds neither,
+// so 64 bytes are looked at a step, with nothing stored.
+const char* find_cr_or_mark(const char* from, const char* end) {
+#ifdef __SSE2__
+  for (; end - from >= 64; from += 64) {
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(crs_and_marks(from), crs_and_marks(from + 16)),
+                     _mm_or_si128(crs_and_marks(from + 32), crs_and_marks(from + 48)));
+    if (bits(found) != 0)
+      break;
+  }
   for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr));
-    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, mark)));
+    if (const unsigned found = bits(crs_and_marks(from)))
+      return from + std::countr_zero(found);
+  }
+#endif
+  while (from < end && *from != '\r' && *from != eof_mark) ++from;
+  return from;
+}
+
+// Drops every CR of `block` in place, up to its first 0x1A if it holds one;
+// returns the bytes kept and tells whether a 0x1A ended the text.  Nothing
+// moves before the first CR; after it, 16 bytes move a step, and a step
+// that holds a CR is compacted byte by byte.  (The C library's memchr and
+// memmove are plain loops under some C libraries, far slower than this.)
+std::size_t keep_text(char* block, std::size_t size, bool& ended) {
+  const char* const end = block + size;
+  const char* from = find_cr_or_mark(block, end);
+  char* to = block + (from - block);
+#ifdef __SSE2__
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = load16(from);
+    const unsigned marks = bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(eof_mark)));
     if (marks != 0) {
       ended = true;
       return static_cast<std::size_t>(keep_all_but_cr(to, from, from + std::countr_zero(marks)) -
                                       block);
     }
-    if (crs == 0) {
+    if (bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
       to += 16;
     } else {
