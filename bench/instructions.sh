@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Instructions per run, counted by callgrind, for one run of each command
 # family, next to a minimal static C program that writes the head block with
-# one write(2).
+# one write(2), linked with glibc (the yardstick of --check) and, where
+# musl-gcc is installed, with musl (for the record: the release program is
+# linked with musl, whose start-up is a small part of glibc's).
 #
 #   bench/instructions.sh [--check] [--env FILE] [PROGRAM]
 #
@@ -43,6 +45,11 @@ fi
 # The program checks its own name: run it as sys.exe whatever it is called.
 ln "$program" "$work/sys.exe" 2>/dev/null || cp "$program" "$work/sys.exe"
 cc -O2 -static -o "$work/minimal" bench/minimal.c
+musl=
+if command -v musl-gcc >/dev/null; then
+  musl-gcc -O2 -static -o "$work/minimal-musl" bench/minimal.c
+  musl=$work/minimal-musl
+fi
 
 # The two programs must write the same head block: a program that failed
 # its name check would count few instructions for nothing.
@@ -65,13 +72,18 @@ count() {
 }
 
 base=$(count "$work/minimal")
+musl_base=
+[ -n "$musl" ] && musl_base=$(count "$musl")
 if [ -n "$envfile" ]; then
   echo "environment: the ${#variables[@]} variables of $envfile"
 else
   echo "environment: the caller's, $(env | wc -l) variables"
 fi
-printf '%-44s %10s %7s\n' command instructions ratio
-printf '%-44s %10d %7s\n' "minimal C program (static, one write)" "$base" 1.000
+printf '%-44s %10s %7s %7s\n' command instructions ratio "x musl"
+printf '%-44s %10d %7s\n' "minimal C program (static glibc, one write)" "$base" 1.000
+[ -n "$musl_base" ] &&
+  printf '%-44s %10d %7s %7s\n' "minimal C program (static musl, one write)" "$musl_base" \
+    "$(awk -v n="$musl_base" -v b="$base" 'BEGIN { printf "%.3f", n / b }')" 1.000
 
 failed=0
 run() {
@@ -79,12 +91,14 @@ run() {
   n=$(count "$work/sys.exe" "$@")
   local ratio
   ratio=$(awk -v n="$n" -v b="$base" 'BEGIN { printf "%.3f", n / b }')
+  local to_musl=-
+  [ -n "$musl_base" ] && to_musl=$(awk -v n="$n" -v b="$musl_base" 'BEGIN { printf "%.3f", n / b }')
   local mark=""
   if awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r > l) }'; then
     mark="  > $limit"
     failed=1
   fi
-  printf '%-44s %10d %7s%s\n' "$*" "$n" "$ratio" "$mark"
+  printf '%-44s %10d %7s %7s%s\n' "$*" "$n" "$ratio" "$to_musl" "$mark"
 }
 
 run header Hello UTF-8
