@@ -3,16 +3,13 @@
 # manual pages, then dpkg -i, the installed program answering under both
 # names, both manuals found, and the package's removal.
 set -euo pipefail
+. .ci/lib/apt.sh
 
 need=()
 command -v lintian >/dev/null || need+=(lintian)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v man >/dev/null || need+=(man-db)
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 "${need[@]}"
-fi
+[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
 
 echo "-- mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1"
 mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1

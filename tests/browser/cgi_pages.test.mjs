@@ -48,14 +48,21 @@ after(async () => {
   if (!process.env.HTMLPIECES_SCREENSHOTS) fs.rmSync(shots, { recursive: true, force: true });
 });
 
-// Opens a page, runs check on it, photographs it and closes it.
-async function withPage(url, picture, check) {
+// A new page, and the messages of the dialogs that scripts on it opened: an
+// example page runs no script, so any dialog is a fault.
+async function watchedPage() {
   const page = await context.newPage();
   const dialogs = [];
   page.on('dialog', async (dialog) => {
     dialogs.push(dialog.message());
     await dialog.dismiss();
   });
+  return { page, dialogs };
+}
+
+// Opens a page, runs check on it, photographs it and closes it.
+async function withPage(url, picture, check) {
+  const { page, dialogs } = await watchedPage();
   try {
     const response = await page.goto(`${server.base}/${url}`, { waitUntil: 'load' });
     await check(page, response);
@@ -99,12 +106,7 @@ describe('the example CGI pages in a browser', { timeout: 200_000 }, () => {
   test('the form, sent with hostile text, is answered as text and returns after 2 s',
     bound, async () => {
       const comment = '<script>alert(1)</script> & "quotes" \'%s\'; $(id) 日本語';
-      const page = await context.newPage();
-      const dialogs = [];
-      page.on('dialog', async (dialog) => {
-        dialogs.push(dialog.message());
-        await dialog.dismiss();
-      });
+      const { page, dialogs } = await watchedPage();
       try {
         await page.goto(`${server.base}/settings.cgi`, { waitUntil: 'load' });
         await page.selectOption('select[name="body"]', 'TEXT');
