@@ -44,7 +44,7 @@ function findServer() {
 }
 
 // A port that was free a moment ago; lighttpd may still lose it to another
-// program, and then start() tries again with a new one.
+// program, and then startServer() tries again with a new one.
 function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
@@ -146,6 +146,8 @@ class Server {
   async launch(serverPath) {
     this.port = await freePort();
     this.output = '';
+    // What an attempt that lost its port logged is no fault of the pages.
+    fs.rmSync(path.join(this.state, 'error.log'), { force: true });
     const env = {
       ...process.env,
       HTMLPIECES_PORT: String(this.port),
@@ -163,8 +165,10 @@ class Server {
     });
     child.stdout.on('data', (chunk) => { this.output += chunk; });
     child.stderr.on('data', (chunk) => { this.output += chunk; });
+    // Up once lighttpd has logged its start (it does so when it listens) and
+    // the port answers: a port that answers alone may be another program's.
     for (let waited = 0; waited < 5000 && !exited; waited += 20) {
-      if (await canConnect(this.port)) return true;
+      if (this.logged(notices[0]) && (await canConnect(this.port)) && !exited) return true;
       await sleep(20);
     }
     this.killNow();
@@ -207,11 +211,18 @@ class Server {
     }
   }
 
+  errorLog() {
+    const log = path.join(this.state, 'error.log');
+    return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  }
+
+  logged(pattern) {
+    return pattern.test(this.errorLog());
+  }
+
   // The error log's lines other than lighttpd's start and stop notices.
   errorLogFaults() {
-    const log = path.join(this.state, 'error.log');
-    const text = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
-    return text.split('\n').filter((line) => line && !notices.some((re) => re.test(line)));
+    return this.errorLog().split('\n').filter((line) => line && !notices.some((re) => re.test(line)));
   }
 
   // What the scripts and the programs they ran wrote to standard error.
