@@ -124,7 +124,7 @@ describe('the example CGI pages in a browser', { timeout: 200_000 }, () => {
         await page.screenshot({ path: path.join(shots, 'save.png'), fullPage: true });
         await page.waitForURL(`${server.base}/settings.cgi`, { timeout: 2000 + 3000 });
         const elapsed = Date.now() - sent;
-        console.log(`# sent the form; back on it ${elapsed} ms later`);
+        console.log(`sent the form; back on it ${elapsed} ms later`);
         assert.ok(elapsed >= 1900, `back on the form after ${elapsed} ms, before its 2 s`);
         assert.equal(await page.title(), '表示の設定');
         assert.deepEqual(dialogs, [], 'a script ran on the page');

@@ -130,19 +130,19 @@ describe('hostile form input', () => {
     }
   });
 
-  test('percent signs that do not start a byte stay as they are', async () => {
-    // The raw form text, and the value the handler must decode from it.
+  test('odd percent signs stay as they are; a field sent twice counts once', async () => {
+    // The raw form text, and the values the handler must decode from it.
     const cases = [
-      ['comment=100%25', '100%'],
-      ['comment=%zz%4', '%zz%4'],
-      ['comment=%%41+b%2b', '%A b+'],
-      ['comment=%3c%3E', '<>'],
-      ['comment=a%26b%3Dc&body=x', 'a&b=c'],
+      ['comment=100%25', { comment: '100%' }],
+      ['comment=%zz%4', { comment: '%zz%4' }],
+      ['comment=%%41+b%2b', { comment: '%A b+' }],
+      ['comment=%3c%3E', { comment: '<>' }],
+      ['comment=a%26b%3Dc&body=x', { comment: 'a&b=c', body: 'x' }],
+      ['align=LEFT&align=RIGHT', { align: 'LEFT' }],
     ];
-    for (const [form, comment] of cases) {
+    for (const [form, values] of cases) {
       const got = await get(`save.cgi?${form}`);
-      const body = form.includes('&body=x') ? 'x' : '';
-      assertBytes(got.body, model.savePage({ comment, body }), form);
+      assertBytes(got.body, model.savePage(values), form);
     }
   });
 
