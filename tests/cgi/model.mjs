@@ -2,7 +2,8 @@
 // program's documented templates and word lists and from what each script
 // adds around them, never by running the program.  The Japanese texts of the
 // scripts are turned into Shift_JIS by iconv; the labels of the
-// text-decoration list are the program's own stored bytes.
+// text-decoration list are the Shift_JIS bytes the program is documented to
+// store, written out here.
 
 import { spawnSync } from 'node:child_process';
 
@@ -25,7 +26,7 @@ export function escapeHtml(text) {
 
 // -- the program's pieces -------------------------------------------------
 
-const lists = {
+export const lists = {
   body2: ['BGCOLOR', 'TEXT', 'LINK', 'VLINK', 'ALINK'],
   align: ['CENTER', 'LEFT', 'RIGHT'],
   valign: ['BASELINE', 'BOTTOM', 'CENTER', 'MIDDLE', 'TOP'],
@@ -33,7 +34,6 @@ const lists = {
     'IMAGE', 'BUTTON', 'SEARCH', 'TEL', 'URL', 'EMAIL', 'DATE', 'TIME', 'NUMBER', 'RANGE',
     'COLOR', 'DATETIME-LOCAL', 'MONTH', 'WEEK'],
 };
-export { lists };
 
 // The text-decoration values and their labels, as the program stores them.
 export const txtdec = [
