@@ -1,19 +1,45 @@
-# Installation of the manual and the packages that CPack makes from an install:
-# a .deb and a .tar.gz on Linux, a .zip for the Windows build.
-# (The two program names are installed by the top CMakeLists.txt.)
+# Installation of the manuals and the package's documents, and the packages
+# that CPack makes from an install: a .deb and a .tar.gz on Linux, a .zip for
+# the Windows build.  (The program and its second name are installed by the
+# top CMakeLists.txt.)
 
 set(HTMLPIECES_MAINTAINER "htmlpieces maintainers <htmlpieces@example.org>"
     CACHE STRING "Maintainer named in the packages")
 
+# Builds OUTPUT, gzip -9n of SOURCE, with the documents target.
+function(htmlpieces_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${HTMLPIECES_GZIP} -DIN=${source} -DOUT=${output}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
+    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gzip_file.cmake
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY HTMLPIECES_DOCUMENTS ${output})
+endfunction()
+
 if(WIN32)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/README.ja.md
+          DESTINATION .)
 else()
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/sys.exe.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # kestrolo.exe(1) is the same page under the second name.
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/kestrolo.exe.1 ".so man1/sys.exe.1\n")
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kestrolo.exe.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  find_program(HTMLPIECES_GZIP gzip REQUIRED)
+  set(docs ${CMAKE_CURRENT_BINARY_DIR}/documents)
+  file(MAKE_DIRECTORY ${docs}/ja)
+  htmlpieces_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/sys.exe.1 ${docs}/sys.exe.1.gz)
+  htmlpieces_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/ja/sys.exe.1 ${docs}/ja/sys.exe.1.gz)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog.in ${docs}/changelog @ONLY)
+  htmlpieces_gzip(${docs}/changelog ${docs}/changelog.gz)
+  get_property(documents GLOBAL PROPERTY HTMLPIECES_DOCUMENTS)
+  add_custom_target(htmlpieces_documents ALL DEPENDS ${documents})
+
+  install(FILES ${docs}/sys.exe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${docs}/ja/sys.exe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+  # kestrolo.exe(1) is the same page as sys.exe(1), in either language.
+  foreach(section IN ITEMS man1 ja/man1)
+    htmlpieces_install_symlink(sys.exe.1.gz ${CMAKE_INSTALL_MANDIR}/${section}/kestrolo.exe.1.gz)
+  endforeach()
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME htmlpieces)
 endif()
 
 set(CPACK_PACKAGE_NAME htmlpieces)
@@ -29,6 +55,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "that show a text file. Operands and file contents are inserted without HTML"
     "escaping.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/htmlpieces")
+# Both packages carry the program stripped, as Debian ships programs.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake)
+set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
+# Every time stamp in the packages is the time of the last commit (see the
+# file), so that two builds of one commit give the same bytes.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_time.cmake)
+set(CPACK_HTMLPIECES_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

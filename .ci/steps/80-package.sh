@@ -1,6 +1,18 @@
-# Packages: a release build, cpack (.deb and .tar.gz), the .deb's file list,
-# then dpkg -i of it, the installed program answering, and its removal.
+# Packages: a release build, cpack (.deb and .tar.gz), the files both must
+# hold, lintian on the .deb with nothing to report, mandoc -T lint on both
+# manual pages, then dpkg -i, the installed program answering under both
+# names, both manuals found, and the package's removal.
 set -euo pipefail
+. .ci/lib/apt.sh
+
+need=()
+command -v lintian >/dev/null || need+=(lintian)
+command -v mandoc >/dev/null || need+=(mandoc)
+command -v man >/dev/null || need+=(man-db)
+[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+
+echo "-- mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1"
+mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1
 
 build=build/ci-package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHTMLPIECES_WERROR=ON >/dev/null
@@ -10,40 +22,76 @@ rm -f "$build"/htmlpieces_*.deb "$build"/htmlpieces-*.tar.gz
 
 deb=$(ls "$build"/htmlpieces_*.deb)
 tgz=$(ls "$build"/htmlpieces-*.tar.gz)
-echo "-- $deb"
-listing=$(dpkg -c "$deb")
-echo "$listing"
-for want in ./usr/bin/sys.exe ./usr/bin/kestrolo.exe ./usr/share/man/man1/sys.exe.1; do
-  if ! awk '{print $6}' <<<"$listing" | grep -qxF "$want"; then
-    echo "the package lacks $want" >&2
-    exit 1
-  fi
-done
-echo "-- $tgz"
-tar tzf "$tgz" | grep -E '/bin/sys\.exe$|/bin/kestrolo\.exe$|/man1/sys\.exe\.1$' || {
-  echo "the archive lacks a program or the manual" >&2
-  exit 1
+
+# What both packages hold, below their prefix: "PATH" a file, "PATH -> TARGET"
+# a symbolic link.
+wanted=(
+  "bin/sys.exe"
+  "bin/kestrolo.exe -> sys.exe"
+  "share/man/man1/sys.exe.1.gz"
+  "share/man/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
+  "share/man/ja/man1/sys.exe.1.gz"
+  "share/man/ja/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
+  "share/doc/htmlpieces/copyright"
+  "share/doc/htmlpieces/changelog.gz"
+  "share/lintian/overrides/htmlpieces"
+)
+# Lists an archive as "PATH" and "PATH -> TARGET" lines, PREFIX cut off.
+entries() {
+  tar -tvf "$1" | awk -v prefix="$2" '{
+      path = $6; sub("^" prefix, "", path)
+      print (NF >= 8 && $7 == "->") ? path " -> " $8 : path
+    }'
 }
+check_listing() {
+  local name=$1 listing=$2 want
+  for want in "${wanted[@]}"; do
+    grep -qxF "$want" <<<"$listing" || { echo "$name lacks $want" >&2; exit 1; }
+  done
+  echo "$name holds: $(printf '%s; ' "${wanted[@]}")"
+}
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+(cd "$data" && ar x "$OLDPWD/$deb")
+check_listing "$(basename "$deb")" "$(entries "$data"/data.tar.* './usr/')"
+check_listing "$(basename "$tgz")" "$(entries "$tgz" '[^/]*/')"
+
+# Stripped, as Debian ships programs.
+mkdir "$data/tree"
+dpkg-deb -x "$deb" "$data/tree"
+if readelf -S "$data/tree/usr/bin/sys.exe" | grep -qE '\.symtab|\.debug|\.comment'; then
+  echo "usr/bin/sys.exe in the .deb is not stripped" >&2
+  exit 1
+fi
+
+echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown"
+report=$(lintian --display-level '>=pedantic' --display-experimental --display-info \
+  "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+if [ -n "$report" ]; then
+  echo "lintian reports on $(basename "$deb"):" >&2
+  echo "$report" >&2
+  exit 1
+fi
+echo "lintian: nothing to report on $(basename "$deb")"
 
 if dpkg -s htmlpieces >/dev/null 2>&1; then
   echo "htmlpieces is already installed on this machine; not touching it" >&2
   exit 1
 fi
-trap 'dpkg -r htmlpieces >/dev/null 2>&1 || true' EXIT
+trap 'dpkg -r htmlpieces >/dev/null 2>&1 || true; rm -rf "$data"' EXIT
 dpkg -i "$deb" >/dev/null
 version=$(cd / && /usr/bin/sys.exe sys ver)
 kestrolo=$(cd / && /usr/bin/kestrolo.exe sys ver)
-man_ok=1
-if command -v man >/dev/null; then
-  MANWIDTH=80 man sys.exe 2>/dev/null | grep -q 'kestrolo.exe' || man_ok=0
-fi
+english=$(MANWIDTH=80 man sys.exe 2>/dev/null | grep -c 'kestrolo.exe' || true)
+japanese=$(MANWIDTH=80 man -L ja kestrolo.exe 2>/dev/null | grep -c '書式' || true)
 dpkg -r htmlpieces >/dev/null
-trap - EXIT
+trap 'rm -rf "$data"' EXIT
 
 if [ "$version" != "Ver 1.00,00,00,00" ] || [ "$kestrolo" != "$version" ]; then
   echo "installed program answered [$version] and [$kestrolo]" >&2
   exit 1
 fi
-[ "$man_ok" = 1 ] || { echo "man sys.exe did not show the installed manual" >&2; exit 1; }
+[ "$english" -gt 0 ] || { echo "man sys.exe did not show the installed manual" >&2; exit 1; }
+[ "$japanese" -gt 0 ] || { echo "man -L ja kestrolo.exe did not show the Japanese manual" >&2; exit 1; }
 [ ! -e /usr/bin/sys.exe ] || { echo "dpkg -r left /usr/bin/sys.exe behind" >&2; exit 1; }
-echo "-- installed sys.exe sys ver: $version; removed again"
+echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found; removed again"

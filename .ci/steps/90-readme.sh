@@ -1,7 +1,8 @@
-# Every ```console example in README.md is the real output of a release build.
+# Every ```console example in README.md and README.ja.md is the real output of
+# a release build, and every block that shows a project file is that file.
 set -euo pipefail
 
 build=build/ci-readme
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHTMLPIECES_WERROR=ON >/dev/null
 cmake --build "$build" >/dev/null
-python3 tests/readme/check_readme.py "$build/sys.exe" --readme README.md
+python3 tests/readme/check_readme.py "$build/sys.exe" --readme README.md --readme README.ja.md

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { bounded, browserPath, closePage, launchBrowser } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -27,42 +27,6 @@ const timeouts = {
   launch: 30_000, action: 10_000, refreshMargin: 3_000, close: 5_000, test: 30_000,
 };
 
-// Resolves with the promise, or rejects once ms have passed.  Closing a page
-// while one of its refreshes is under way can wait forever, and a page that
-// refreshes to itself never settles, so no browser call is left unbounded.
-function bounded(promise, ms, what) {
-  let timer;
-  const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
-  });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
-}
-
-async function closePage(page) {
-  await bounded(page.close(), timeouts.close, 'page.close').catch((error) => {
-    console.log(`# ${error.message}`);
-  });
-}
-
-function findOnPath(names) {
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir || '.', name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        if (fs.statSync(candidate).isFile()) return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  return null;
-}
-
-const browserPath =
-  process.env.HTMLPIECES_CHROMIUM ||
-  process.env.CHROMIUM_PATH ||
-  findOnPath(['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']);
 const skipBrowser = !browserPath && process.env.HTMLPIECES_SKIP_BROWSER === '1';
 if (skipBrowser) {
   const bar = '!'.repeat(72);
@@ -111,13 +75,7 @@ before(async () => {
   assert.ok(browserPath,
     'no chromium on PATH and HTMLPIECES_CHROMIUM unset; install chromium ' +
     '(apt-get install chromium) or set HTMLPIECES_SKIP_BROWSER=1 to skip');
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    headless: true,
-    timeout: timeouts.launch,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser(timeouts.launch);
   context = await browser.newContext();
   context.setDefaultTimeout(timeouts.action);
   context.setDefaultNavigationTimeout(timeouts.action);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that every example in README.md is still the program's real output.
+"""Checks that every example in the READMEs is still the program's real output.
 
 An example is a fenced block opened by ```console: its first line is "$ "
 and a shell-quoted command line that starts with sys.exe; the rest of the
@@ -7,14 +7,15 @@ block, each line ended by LF, is the exact expected output. A command line
 that ends in "  # no line end" expects the output without its final LF.
 A block opened by ```text file=NAME holds a fixture: its lines (each ended by
 LF) are written to NAME in the folder the examples run in, for the examples
-after it.
+after it. A block opened by ```LANGUAGE from=PATH shows a file of the project
+whole: its lines must be that file's, byte for byte.
 
-    check_readme.py PROGRAM [--readme README.md]
+    check_readme.py PROGRAM [--readme README.md --readme README.ja.md ...]
 
-PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder,
-which is also the working folder of every example. The output is compared byte
-for byte; standard error must be empty and the exit status 0. Exits 1 on any
-mismatch, 2 on a README it cannot read.
+PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
+of each README's own, which is also the working folder of every example. The
+output is compared byte for byte; standard error must be empty and the exit
+status 0. Exits 1 on any mismatch, 2 on a README it cannot read.
 """
 
 import argparse
@@ -30,6 +31,8 @@ from pathlib import Path
 
 NO_LINE_END = re.compile(r"\s+# no line end$")
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
+SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
+ROOT = Path(__file__).resolve().parents[2]
 SHELL_OPERATORS = {"|", "||", "&", "&&", ";", ">", ">>", "<", "2>", "2>&1"}
 
 
@@ -38,6 +41,13 @@ class Fixture:
     line: int
     name: str
     data: bytes
+
+
+@dataclass
+class Source:
+    line: int
+    path: str
+    text: bytes
 
 
 @dataclass
@@ -93,6 +103,7 @@ def parse_readme(text):
     i = 0
     while i < len(lines):
         fixture = FIXTURE_FENCE.match(lines[i])
+        source = SOURCE_FENCE.match(lines[i])
         if lines[i] == "```console":
             body, end = read_block(lines, i)
             items.append(parse_example(i + 1, body))
@@ -101,6 +112,11 @@ def parse_readme(text):
             body, end = read_block(lines, i)
             data = "".join(text + "\n" for text in body).encode("utf-8")
             items.append(Fixture(i + 1, fixture.group(1), data))
+            i = end
+        elif source:
+            body, end = read_block(lines, i)
+            text = "".join(text + "\n" for text in body).encode("utf-8")
+            items.append(Source(i + 1, source.group(1), text))
             i = end
         elif lines[i].startswith("```"):
             _, i = read_block(lines, i)
@@ -141,6 +157,20 @@ def place_program(program, folder):
     return target
 
 
+def check_source(item):
+    """Returns a failure text when the block is not the project's file."""
+    path = (ROOT / item.path).resolve()
+    if ROOT not in path.parents:
+        raise ReadmeError(f"line {item.line}: {item.path!r} lies outside the project")
+    actual = path.read_bytes()
+    if actual == item.text:
+        return None
+    at = first_difference(item.text, actual)
+    line = item.text[:at].count(b"\n") + 1
+    return (f"README line {item.line}: the block is no longer {item.path}: it differs at byte "
+            f"{at} (line {line} of the block)")
+
+
 def run_examples(program, items, folder):
     failures = []
     examples = 0
@@ -152,6 +182,11 @@ def run_examples(program, items, folder):
             path.write_bytes(item.data)
             continue
         examples += 1
+        if isinstance(item, Source):
+            failure = check_source(item)
+            if failure:
+                failures.append(failure)
+            continue
         result = subprocess.run([str(program), *item.args[1:]], cwd=folder, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=30, check=False)
         if result.stdout != item.expected or result.stderr or result.returncode != 0:
@@ -159,34 +194,40 @@ def run_examples(program, items, folder):
     return examples, failures
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("program", type=Path, help="the built program (any file name)")
-    parser.add_argument("--readme", type=Path,
-                        default=Path(__file__).resolve().parents[2] / "README.md")
-    options = parser.parse_args()
-    if not options.program.is_file():
-        print(f"check_readme: no program at {options.program}", file=sys.stderr)
-        return 2
+def check_readme(program, readme):
+    """Checks one README; returns the exit status for it."""
     try:
-        items = parse_readme(options.readme.read_text(encoding="utf-8"))
+        items = parse_readme(readme.read_text(encoding="utf-8"))
         if not any(isinstance(item, Example) for item in items):
             raise ReadmeError("no ```console example found")
         with tempfile.TemporaryDirectory(prefix="htmlpieces-readme-") as temp:
             folder = Path(temp)
-            program = place_program(options.program.resolve(), folder)
-            examples, failures = run_examples(program, items, folder)
+            placed = place_program(program.resolve(), folder)
+            examples, failures = run_examples(placed, items, folder)
     except (OSError, ReadmeError) as error:
-        print(f"check_readme: {options.readme}: {error}", file=sys.stderr)
+        print(f"check_readme: {readme}: {error}", file=sys.stderr)
         return 2
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:
-        print(f"check_readme: {len(failures)} of {examples} examples in {options.readme} "
-              "no longer match the program's output", file=sys.stderr)
+        print(f"check_readme: {len(failures)} of {examples} examples in {readme} "
+              "no longer match", file=sys.stderr)
         return 1
-    print(f"check_readme: all {examples} examples in {options.readme} match")
+    print(f"check_readme: all {examples} examples in {readme} match")
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("program", type=Path, help="the built program (any file name)")
+    parser.add_argument("--readme", type=Path, action="append",
+                        help="a README to check (again for more; default: both READMEs)")
+    options = parser.parse_args()
+    if not options.program.is_file():
+        print(f"check_readme: no program at {options.program}", file=sys.stderr)
+        return 2
+    readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md"]
+    return max(check_readme(options.program, readme) for readme in readmes)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,40 @@
+# Sourced by the CI steps: apt_install PACKAGE... installs Debian packages
+# with apt-get, after an update, and starts no service while it does (the
+# lighttpd package would start the system's own server on port 80; the tests
+# start their own).
+apt_install() {
+  apt-get update -q
+  local policy=/usr/sbin/policy-rc.d made=0 rc=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod +x "$policy" && made=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=600 "$@" || rc=$?
+  [ "$made" = 1 ] && rm -f "$policy"
+  return "$rc"
+}
+
+# need_browser: fails, unless HTMLPIECES_SKIP_BROWSER=1 (then exits the step
+# with 0, loudly), when there is no chromium or Node.js is older than 20.
+need_browser() {
+  if ! command -v chromium >/dev/null && [ -z "${HTMLPIECES_CHROMIUM:-}" ]; then
+    skip_browser "no chromium"
+    echo "no chromium on PATH and HTMLPIECES_CHROMIUM unset" >&2
+    exit 1
+  fi
+  local node_major
+  node_major=$(node -p 'process.versions.node.split(".")[0]')
+  if [ "$node_major" -lt 20 ]; then
+    echo "the browser tests need Node.js 20 or later, found $(node --version)" >&2
+    exit 1
+  fi
+  echo "-- $(chromium --version 2>/dev/null || echo "${HTMLPIECES_CHROMIUM}"), node $(node --version)"
+}
+
+skip_browser() {
+  [ "${HTMLPIECES_SKIP_BROWSER:-0}" = 1 ] || return 0
+  echo "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
+  echo "!! BROWSER TESTS SKIPPED: $1 (HTMLPIECES_SKIP_BROWSER=1)"
+  echo "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
+  exit 0
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# The settings form's handler: a page that shows what was chosen and goes
+# back to the form after 2 seconds.  The program inserts its operands as they
+# are, so every value from the request is decoded and HTML-escaped here first;
+# values stay in double quotes and are never evaluated.
+sys=${HTMLPIECES_SYS:-sys.exe}
+LC_ALL=C
+export LC_ALL # awk works on bytes, whatever the request holds
+
+# field NAME: the value of the form field NAME in $form (the request's
+# application/x-www-form-urlencoded text), decoded and HTML-escaped.
+field() {
+  printf '%s' "$form" | awk -v want="$1" '
+    function put(s) {
+      gsub(/&/, "\\&amp;", s); gsub(/</, "\\&lt;", s); gsub(/>/, "\\&gt;", s)
+      gsub(/"/, "\\&quot;", s); gsub("\047", "\\&#39;", s)
+      printf "%s", s
+    }
+    BEGIN { RS = "&"; for (i = 1; i < 256; i++) byte[sprintf("%02X", i)] = sprintf("%c", i) }
+    substr($0, 1, length(want) + 1) == want "=" {
+      value = substr($0, length(want) + 2)
+      gsub(/\+/, " ", value)
+      n = split(value, part, "%")
+      put(part[1])
+      for (k = 2; k <= n; k++) {
+        hex = toupper(substr(part[k], 1, 2))
+        if (hex in byte) put(byte[hex] substr(part[k], 3)); else put("%" part[k])
+      }
+      exit
+    }'
+}
+
+if [ "${REQUEST_METHOD:-GET}" = POST ]; then
+  length=${CONTENT_LENGTH:-0}
+  case $length in '' | *[!0-9]*) length=0 ;; esac
+  form=$(dd ibs=1 obs=65536 count="$length" 2>/dev/null)
+else
+  form=${QUERY_STRING:-}
+fi
+
+message="保存しました。<BR>色の属性: $(field body)<BR>配置: $(field align) / $(field valign)<BR>"
+message="${message}入力の種類: $(field intype)<BR>文字の飾り: $(field txtdec)<BR>"
+message="${message}コメント: $(field comment)"
+# One operand holds 128 KiB at most.
+if [ ${#message} -gt 120000 ]; then
+  printf 'Status: 413 Content Too Large\n'
+  message='入力が長すぎます。'
+fi
+printf 'Content-Type: text/html; charset=UTF-8\n\n'
+exec "$sys" page-ref settings.cgi 2 "$message"
