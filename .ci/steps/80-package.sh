@@ -23,6 +23,20 @@ rm -f "$build"/htmlpieces_*.deb "$build"/htmlpieces-*.tar.gz
 deb=$(ls "$build"/htmlpieces_*.deb)
 tgz=$(ls "$build"/htmlpieces-*.tar.gz)
 
+# The packages carry the program linked statically against musl: the build's
+# program has musl's start-up code, and the packaged one (stripped) has no
+# program interpreter and nothing of glibc.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+packaged=$unpacked/usr/bin/sys.exe
+if ! nm "$build/sys.exe" | grep -qw __init_libc || readelf -lW "$packaged" | grep -q INTERP ||
+   strings -a "$packaged" | grep -qi glibc; then
+  echo "the package does not carry the static musl program" >&2
+  exit 1
+fi
+rm -rf "$unpacked"
+echo "-- the packaged sys.exe is the static musl program"
+
 # What both packages hold, below their prefix: "PATH" a file, "PATH -> TARGET"
 # a symbolic link.
 wanted=(
