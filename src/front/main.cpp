@@ -2,7 +2,16 @@
 #include "front/program_path.h"
 #include "out/platform_io.h"
 
+#ifdef _WIN32
+#include "front/windows_args.h"
+
+// The C runtime splits the command line as UTF-16 (-municode); the
+// arguments become ANSI code page bytes without best fit (windows_args.h).
+int wmain(int argc, wchar_t** wide) {
+  char** argv = htmlpieces::ansi_arguments(argc, wide);
+#else
 int main(int argc, char** argv) {
+#endif
   htmlpieces::prepare_stdout();
   char path[htmlpieces::program_path_size];
   char* no_arguments[] = {path, nullptr};

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "front/windows_args.h"
 #else
 #include <unistd.h>
 #endif
@@ -13,12 +13,10 @@ namespace htmlpieces {
 char* read_program_path(char (&path)[program_path_size], const char* fallback) {
   constexpr std::size_t limit = program_path_size - 1;
 #ifdef _WIN32
-  // Cuts a longer path to the buffer's size, terminator included.
-  DWORD n = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(program_path_size));
-  if (n > 0) {
-    path[n < limit ? n : limit] = '\0';
+  // The path in the ANSI code page, as the arguments are; cut afterwards, so
+  // that the limit counts bytes of that code page.
+  if (ansi_program_path(path, program_path_size))
     return path;
-  }
 #else
   // The link names the program itself even when it was started through a
   // symbolic link or found on PATH; readlink cuts a longer path.
