@@ -9,6 +9,7 @@ named, it opens when the name that arrives spells a file of the case.
 
 import functools
 
+import batch_cases
 import cases as c
 from case_types import Case, boundary_path
 from code_pages import Typed as T
@@ -149,6 +150,7 @@ def japanese_cases(code_page):
 GROUPS = {
     "lookalike": lookalike_cases,
     "japanese": japanese_cases,
+    "batch": batch_cases.batch_cases,
 }
 
 
