@@ -73,7 +73,7 @@ def example_case():
     """examples/windows/page.bat, as it stands in the tree."""
     with open(EXAMPLE, "rb") as f:
         script = f.read()
-    links = (c.anchor("list.html?page=2&sort=up", "", False, "Next page ^>") + b"<BR>"
+    links = (c.anchor("list.html?from=1&count=1024", "", False, "All 2^10 entries") + b"<BR>"
              + c.anchor("quote.html", "_blank", True, 'She said "hi"') + b"<BR>"
              + c.anchor("sale.html", "", True, "100% off"))
     files = {"links": links}
