@@ -3,10 +3,11 @@
 splits what cmd passes on; each file the batch writes is compared byte for
 byte, and cmd's own standard output and standard error stay empty.
 
-Two C runtimes split "" inside quotes two ways: Wine's msvcrt, as Visual
-C++ 2008 and later do, stays inside the quotes after it; Windows's own
-msvcrt.dll leaves them.  Only forms on which both agree are used: a "" pair
-with no blank after it before the closing quote.
+The C runtimes split "" inside quotes two ways: Wine's msvcrt, as Visual
+C++ 2008 and later do, stays inside the quotes after it; the msvcrt.dll of
+Windows, which the program uses there, leaves them.  Only forms on which
+both agree are used: a "" pair with no blank after it before the closing
+quote.
 """
 
 import os

@@ -44,9 +44,10 @@ def file_or_failure(title, charset, name, files, code_page):
 # ----------------------------------------------------------- look-alikes
 #
 # Characters that look like the ASCII ones the commands and HTML give a
-# meaning to.  Code page 1252 holds none of them and 932 holds them as
-# double-byte characters of their own: under neither do they become the
-# ASCII character.
+# meaning to.  Code page 1252 holds none of the full-width forms, and 932
+# holds them as double-byte characters of their own; 932 holds neither the
+# yen sign nor accented letters, which 1252 holds.  Under neither code page
+# does one become the ASCII character.
 
 FULL_WIDTH_HASH = "＃"
 BODY_FIELDS = ["background", "bgcolor", "text", "link", "vlink", "alink"]
@@ -65,7 +66,8 @@ def lookalike_cases(code_page):
         Case('full-width " and = in a link address', ["href", T(hover), "0", "0", "x"],
              [c.anchor(e(hover), "", False, "x")]),
         Case("full-width # in four BODY places", ["body", hash_, hash_, "#", hash_, "#", hash_],
-             [c.body_attrs(background=e("＃"), bgcolor=e("＃"), link=e("＃"), alink=e("＃"))]),
+             [c.body_attrs(background=e(FULL_WIDTH_HASH), bgcolor=e(FULL_WIDTH_HASH),
+                           link=e(FULL_WIDTH_HASH), alink=e(FULL_WIDTH_HASH))]),
         Case("full-width sys ver", [T("ｓｙｓ"), T("ｖｅｒ")], [c.NO_COMMAND]),
         Case("full-width keyword", [T("ｂｒ"), "3"], [c.NO_COMMAND]),
         Case("full-width second keyword of data", ["data", T("ａｒｉｇｎ")], [c.NO_COMMAND]),
