@@ -2,15 +2,30 @@
 # with the Windows-text expectations.
 set -euo pipefail
 
+# The tables run in the ANSI code pages 932 and 1252, which Wine takes from
+# the locale of each program: these two locales must exist.
+locales=()
+for name in ja_JP.UTF-8 en_US.UTF-8; do
+  locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf8" || locales+=("$name")
+done
+
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
 [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine wine64)
+[ ${#locales[@]} -eq 0 ] || command -v locale-gen >/dev/null || need+=(locales)
 if [ ${#need[@]} -gt 0 ]; then
   apt-get update -q
   # Wine's recommended packages are for desktop programs; a console program
   # needs none of them.
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o DPkg::Lock::Timeout=600 "${need[@]}"
+fi
+if [ ${#locales[@]} -gt 0 ]; then
+  for name in "${locales[@]}"; do
+    sed -i -E "s/^# *(${name//./\\.} UTF-8)\$/\\1/" /etc/locale.gen
+    grep -qx "$name UTF-8" /etc/locale.gen || echo "$name UTF-8" >>/etc/locale.gen
+  done
+  locale-gen
 fi
 
 export WINEDEBUG=-all

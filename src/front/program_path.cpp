@@ -3,7 +3,7 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "front/windows_args.h"
 #else
 #include <fcntl.h>
 #include <sys/auxv.h>
@@ -145,13 +145,10 @@ bool read_exe_link(char (&path)[program_path_size]) {
 
 char* read_program_path(char (&path)[program_path_size], const char* fallback) {
 #ifdef _WIN32
-  constexpr std::size_t limit = program_path_size - 1;
-  // Cuts a longer path to the buffer's size, terminator included.
-  DWORD n = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(program_path_size));
-  if (n > 0) {
-    path[n < limit ? n : limit] = '\0';
+  // The path in the ANSI code page, as the arguments are; cut afterwards, so
+  // that the limit counts bytes of that code page.
+  if (ansi_program_path(path, program_path_size))
     return path;
-  }
 #else
   if (read_started_path(path) || read_exe_link(path))
     return path;

@@ -58,18 +58,23 @@ def b(text):
     return text.encode("latin-1") if isinstance(text, str) else text
 
 
-def boundary_path(name, end, lead=""):
+def boundary_path(name, end, lead="", fill="p", width=1):
     """A program path, made for the runner's folder, whose accepted `name`
     ends at byte `end` of the full path, with more of the path after it;
-    `lead` takes the place of the first bytes of the first folder name."""
+    `lead` takes the place of the first bytes of the first folder name.
+    Folder names are made of `fill`, a character that takes `width` bytes
+    in the path as the program sees it."""
     def fit(bin_dir):
         filler = end - len(name) - len(bin_dir) - 1
         parts = []
         while filler > 0:
-            take = min(filler, 101)
+            # At most 80 characters a folder: 240 bytes in UTF-8 at most, within
+            # the 255 of a Linux file name.
+            take = min(filler, 81)
             if filler - take == 1:  # a folder needs a name and its slash
                 take -= 1
-            parts.append("p" * (take - 1) + "/")
+            size = take - 1
+            parts.append(fill * (size // width) + "p" * (size % width) + "/")
             filler -= take
         path = "".join(parts) + name + "/" + "q" * 60 + "/tool"
         return lead + path[len(lead):]

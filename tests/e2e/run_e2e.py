@@ -16,7 +16,10 @@ set, is put before the program (for example "wine").
 
 Under Wine the program sees its folder as a path on drive Z:, and the runner
 skips, each with its reason printed, the cases that cannot pass there for a
-reason of Wine's own (see wine_skip).
+reason of Wine's own (see wine_skip).  With --code-page it runs every
+program in the locale that gives Wine that ANSI code page, hands operands
+over as the text they spell there, and can run the groups made for one code
+page (codepage_cases.py).
 """
 
 import argparse
@@ -28,6 +31,8 @@ import sys
 import tempfile
 
 import cases
+import code_pages
+import codepage_cases
 import hostile
 import platform_cases
 from case_types import Stream, Symlink, expected_bytes
@@ -71,11 +76,12 @@ def program_view(path, emulator):
 
 
 class Runner:
-    def __init__(self, program, convention, emulator, work):
+    def __init__(self, program, convention, emulator, work, code_page=None):
         self.program = os.path.abspath(program)
         self.convention = convention
         self.emulator = emulator
         self.work = work
+        self.code_page = code_page
         self.installed = {}
 
     def install(self, name):
@@ -102,10 +108,14 @@ class Runner:
             self.installed[name] = path
         return self.installed[name]
 
+    def argument(self, arg):
+        if self.code_page:
+            return code_pages.command_argument(arg, self.code_page)
+        return arg.encode("latin-1") if isinstance(arg, str) else arg
+
     def command(self, case):
         program = self.install(case.program)
-        return self.emulator + [program] + [a.encode("latin-1") if isinstance(a, str) else a
-                                            for a in case.args]
+        return self.emulator + [program] + [self.argument(a) for a in case.args]
 
     def skip_reason(self, case):
         if self.emulator and (case.argv0 is not None or isinstance(case.program, Symlink)):
@@ -114,6 +124,8 @@ class Runner:
             reason = case.skip(self)
             if reason:
                 return reason
+        if self.code_page:
+            return code_pages.untypable(case.args, self.code_page)
         return wine_skip(case) if is_wine(self.emulator) else None
 
     def start_emulator(self):
@@ -134,6 +146,7 @@ class Runner:
     def case_dir(self, case):
         folder = tempfile.mkdtemp(dir=self.work, prefix="case-")
         for name, data in case.files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
         if case.prepare:
@@ -178,15 +191,31 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--convention", choices=["native", "windows"], required=True)
-    parser.add_argument("--group", action="append", choices=sorted(GROUPS))
+    parser.add_argument("--group", action="append",
+                        choices=sorted(GROUPS) + sorted(codepage_cases.GROUPS))
     parser.add_argument("--start-emulator-only", action="store_true",
                         help="start the emulator once, check the version line and run no case")
+    parser.add_argument("--code-page", type=int, choices=sorted(code_pages.LOCALES),
+                        help="under Wine: run in the locale of this ANSI code page")
     args = parser.parse_args()
     emulator = shlex.split(os.environ.get("HTMLPIECES_EMULATOR", ""))
     groups = args.group or sorted(GROUPS)
+    made = dict(GROUPS)
+    if args.code_page:
+        problem = (code_pages.enter_locale(args.code_page) if is_wine(emulator)
+                   else "--code-page: only under Wine (HTMLPIECES_EMULATOR)")
+        if problem:
+            print(problem)
+            return 1
+        made.update(codepage_cases.groups(args.code_page))
+    unmade = [g for g in groups if g not in made]
+    if unmade:
+        print(f"--group {' '.join(unmade)}: these groups need --code-page")
+        return 1
     failed = passed = skipped = 0
     with tempfile.TemporaryDirectory(prefix="htmlpieces-e2e-") as work:
-        runner = Runner(args.program, args.convention, emulator, os.path.realpath(work))
+        runner = Runner(args.program, args.convention, emulator, os.path.realpath(work),
+                        args.code_page)
         if args.start_emulator_only and not emulator:
             print("--start-emulator-only: HTMLPIECES_EMULATOR is not set")
             return 1
@@ -197,7 +226,7 @@ def main():
                 print(f"{' '.join(emulator)} sys.exe sys ver: {started!r}, want {want!r}")
                 return 0 if started == want else 1
         for group in groups:
-            for case in GROUPS[group]():
+            for case in made[group]():
                 reason = runner.skip_reason(case)
                 if reason:
                     skipped += 1
