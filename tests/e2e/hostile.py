@@ -44,8 +44,10 @@ def reader_leaves_early(command, folder, convention):
         return ["still running 5 s after its reader left"]
     problems = status_problems(proc.returncode, err)
     elapsed = time.monotonic() - start
-    if elapsed > 1.0:
-        problems.append(f"took {elapsed:.2f} s to end after its reader left")
+    # Wine takes its time to end a process, the more so on a busy machine.
+    limit = 3.0 if os.environ.get("HTMLPIECES_EMULATOR") else 1.0
+    if elapsed > limit:
+        problems.append(f"took {elapsed:.2f} s to end after its reader left (limit {limit} s)")
     return problems
 
 

@@ -163,6 +163,10 @@ def check_source(item):
     if ROOT not in path.parents:
         raise ReadmeError(f"line {item.line}: {item.path!r} lies outside the project")
     actual = path.read_bytes()
+    # A README shows the lines of a file with CR LF line ends (a batch file)
+    # as it shows any other.
+    if b"\r\n" in actual and b"\r" not in actual.replace(b"\r\n", b""):
+        actual = actual.replace(b"\r\n", b"\n")
     if actual == item.text:
         return None
     at = first_difference(item.text, actual)
