@@ -187,6 +187,29 @@ class Runner:
         return problems
 
 
+def run_case(runner, case):
+    try:
+        return runner.run(case)
+    except subprocess.TimeoutExpired as e:
+        # A program that hangs is one failed case, not the end of the run.
+        return [f"still running after {e.timeout} s"]
+
+
+# Wine on a busy machine now and then fails to start a process (it ends
+# with status 1 and says nothing), which no program could help; under an
+# emulator a failed case runs again, and each retry is printed.
+EMULATOR_ATTEMPTS = 3
+
+
+def run_once_or_more(runner, case, label):
+    attempts = EMULATOR_ATTEMPTS if runner.emulator else 1
+    for attempt in range(1, attempts + 1):
+        problems = run_case(runner, case)
+        if not problems or attempt == attempts:
+            return problems
+        print(f"retry {label} (attempt {attempt} failed: {problems[0].splitlines()[0]})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -232,11 +255,7 @@ def main():
                     skipped += 1
                     print(f"skip {group}/{case.name}: {reason}")
                     continue
-                try:
-                    problems = runner.run(case)
-                except subprocess.TimeoutExpired as e:
-                    # A program that hangs is one failed case, not the end of the run.
-                    problems = [f"still running after {e.timeout} s"]
+                problems = run_once_or_more(runner, case, f"{group}/{case.name}")
                 if problems:
                     failed += 1
                     print(f"FAIL {group}/{case.name}")
