@@ -15,7 +15,7 @@ import shutil
 import subprocess
 
 import cases as c
-from case_types import Case, expected_bytes
+from case_types import Case, differences, expected_bytes
 from code_pages import encode
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
@@ -24,13 +24,6 @@ EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 
 def batch_lines(*lines, code_page=1252):
     return "".join(line + "\r\n" for line in lines).encode(f"cp{code_page}")
-
-
-def mismatch(name, got, want):
-    same = len(os.path.commonprefix([got, want]))
-    return (f"{name} differs at byte {same} (got {len(got)} bytes, want {len(want)})\n"
-            f"      got:  {got[max(0, same - 40):same + 40]!r}\n"
-            f"      want: {want[max(0, same - 40):same + 40]!r}")
 
 
 def run_batch(script, outputs, files):
@@ -58,9 +51,7 @@ def run_batch(script, outputs, files):
                 continue
             with open(path, "rb") as f:
                 got = f.read()
-            want = expected_bytes(pieces, files, convention)
-            if got != want:
-                problems.append(mismatch(name, got, want))
+            problems += differences(got, expected_bytes(pieces, files, convention), name)
         return problems
     return special
 

@@ -90,6 +90,17 @@ def fixture_bytes(data, convention):
     return data
 
 
+def differences(got, want, what="output"):
+    """[] when `got` is `want`; else one problem that shows where the bytes
+    first differ."""
+    if got == want:
+        return []
+    at = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
+    show = lambda data: repr(data[max(0, at - 40):at + 40])
+    return [f"{what} differs at byte {at} (got {len(got)} bytes, want {len(want)})\n"
+            f"      got:  {show(got)}\n      want: {show(want)}"]
+
+
 def expected_bytes(pieces, files, convention):
     out = bytearray()
     for piece in pieces:

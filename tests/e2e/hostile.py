@@ -8,7 +8,7 @@ import threading
 import time
 
 import cases as c
-from case_types import Case, File, b, boundary_path, expected_bytes
+from case_types import Case, File, b, boundary_path, differences, expected_bytes
 
 # ----------------------------------------------------------- hostile sinks
 
@@ -260,10 +260,8 @@ def fifo_run(pieces):
             proc.communicate()
             return problems + ["still running 20 s after the FIFO was closed"]
         problems += status_problems(proc.returncode, err)
-        want = expected_bytes(pieces, {"fifo": FIFO_FIRST + FIFO_REST}, convention)
-        if out != want:
-            problems.append(f"output differs: got {out[-120:]!r}, want {want[-120:]!r}")
-        return problems
+        return problems + differences(out, expected_bytes(pieces, {"fifo": FIFO_FIRST + FIFO_REST},
+                                                          convention))
     return special
 
 

@@ -15,7 +15,7 @@ import time
 import tty
 
 import cases as c
-from case_types import Case, boundary_path, expected_bytes
+from case_types import Case, boundary_path, differences, expected_bytes
 from hostile import status_problems, under_emulator, wait_for_open
 
 # Output that never repeats, so that bytes lost or sent twice show.
@@ -23,14 +23,6 @@ LONG_TITLE = b"".join(b"%07d," % i for i in range(16383))  # the longest argumen
 NUMBERED = c.numbered_lines(400000, 7)                      # 3.2 MB
 SMALL = c.numbered_lines(2500, 7)                           # 20 KB
 LIMIT = 100 * 1024                                          # a file size limit
-
-
-def compare(got, want, what="output"):
-    if got == want:
-        return []
-    at = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
-    return [f"{what} differs at byte {at} (got {len(got)} bytes, want {len(want)}): "
-            f"got {got[at:at + 40]!r}, want {want[at:at + 40]!r}"]
 
 
 def read_all(fd):
@@ -93,7 +85,7 @@ def into_late_nonblocking_pipe(pieces, files):
         out = read_all(r)
         os.close(r)
         _, problems = finish(proc)
-        return problems + compare(out, expected_bytes(pieces, files, convention))
+        return problems + differences(out, expected_bytes(pieces, files, convention))
     return special
 
 
@@ -120,7 +112,7 @@ def into_device(ends, pieces, files, fifo=None):
         os.close(ours)
         _, problems = finish(proc)
         want_files = dict(files, fifo=fifo) if fifo is not None else files
-        return problems + compare(out, expected_bytes(pieces, want_files, convention))
+        return problems + differences(out, expected_bytes(pieces, want_files, convention))
     return special
 
 
@@ -135,7 +127,7 @@ def into_pipe_enlarged(pieces, files):
         _, problems = finish(proc)
         if size < (1 << 20):
             problems.append(f"the pipe holds {size} bytes after the run, want at least 1 MiB")
-        return problems + compare(out, expected_bytes(pieces, files, convention))
+        return problems + differences(out, expected_bytes(pieces, files, convention))
     return special
 
 
@@ -155,7 +147,7 @@ def under_size_limit(pieces, files):
             return problems + ["the case's output must exceed the limit"]
         if len(got) > LIMIT:
             problems.append(f"wrote {len(got)} bytes past a limit of {LIMIT}")
-        return problems + compare(got, want[:len(got)], "what was written")
+        return problems + differences(got, want[:len(got)], "what was written")
     return special
 
 
@@ -210,7 +202,7 @@ def onto_itself(pieces, original, mode):
         page = expected_bytes(pieces, {"notes.txt": original}, convention)
         # At its start, the page covers the shorter file whole.
         want = original + page if mode == ">>" else page
-        return problems + compare(got, want, "the file")
+        return problems + differences(got, want, "the file")
     return special
 
 
@@ -231,7 +223,7 @@ def rewritten_after_run(pieces, original, sink, change):
             os.truncate(path, len(original) // 2)
         out = read_all(ours)
         os.close(ours)
-        return problems + compare(out, expected_bytes(pieces, {"notes.txt": original}, convention))
+        return problems + differences(out, expected_bytes(pieces, {"notes.txt": original}, convention))
     return special
 
 
@@ -249,7 +241,7 @@ def grown_during_copy(pieces, original, grown):
         proc.stdout.close()
         _, problems = finish(proc)
         want = expected_bytes(pieces, {"notes.txt": original + grown}, convention)
-        return problems + compare(out, want)
+        return problems + differences(out, want)
     return special
 
 
@@ -297,7 +289,7 @@ def started_as(spelling, want, prepare=None):
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=20)
         problems = status_problems(done.returncode, done.stderr)
-        return problems + compare(done.stdout, expected_bytes([want], {}, convention))
+        return problems + differences(done.stdout, expected_bytes([want], {}, convention))
     return special
 
 

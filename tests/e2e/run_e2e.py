@@ -35,20 +35,9 @@ import code_pages
 import codepage_cases
 import hostile
 import platform_cases
-from case_types import Stream, Symlink, expected_bytes
+from case_types import Stream, Symlink, differences, expected_bytes
 
 GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cases.platform_cases)
-
-
-def first_difference(got, want):
-    for i, (a, b) in enumerate(zip(got, want)):
-        if a != b:
-            return i
-    return min(len(got), len(want))
-
-
-def show(data, at):
-    return repr(data[max(0, at - 40):at + 40])
 
 
 def is_wine(emulator):
@@ -178,12 +167,7 @@ class Runner:
         else:
             with open(out_path, "rb") as f:
                 got = f.read()
-            want = expected_bytes(case.want, case.files, self.convention)
-            if got != want:
-                at = first_difference(got, want)
-                problems.append(f"output differs at byte {at} (got {len(got)} bytes, want "
-                                f"{len(want)})\n      got:  {show(got, at)}\n      want: "
-                                f"{show(want, at)}")
+            problems += differences(got, expected_bytes(case.want, case.files, self.convention))
         return problems
 
 
