@@ -123,19 +123,15 @@ void put_text(const char* bytes, std::size_t size) {
 // there already, so that every write but the last hands the sink a full
 // megabyte.  Nothing is written before the first read: a page copied onto
 // its own file reads the file before its head overwrites it.
-void copy_by_blocks(int fd, std::int64_t limit) {
+void copy_by_blocks(int fd, std::uint64_t limit) {
   while (!stream.failed && limit != 0) {
     if (stream.used == buffer_size)
       out_flush();
-    std::size_t room = buffer_size - stream.used;
-    if (limit > 0 && static_cast<std::uint64_t>(limit) < room)
-      room = static_cast<std::size_t>(limit);
-    long n = read_some(fd, buffer + stream.used, room);
+    long n = read_some(fd, buffer + stream.used, within(buffer_size - stream.used, limit));
     if (n <= 0)
       return;  // end of file, or a read error, which ends it too
     stream.used += static_cast<std::size_t>(n);
-    if (limit > 0)
-      limit -= n;
+    limit -= static_cast<std::uint64_t>(n);
   }
 }
 

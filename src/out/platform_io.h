@@ -22,14 +22,19 @@ void close_file(int fd);
 
 // How a copy of one file into a descriptor goes.
 struct copy_plan {
-  static constexpr std::int64_t to_the_end = -1;
+  // More bytes than any file holds: a limit that is never reached.
+  static constexpr std::uint64_t to_the_end = UINT64_MAX;
   // The most bytes to take from the file: to_the_end, or, when the file is
   // the very file written to, the bytes it held when the copy began.
-  std::int64_t limit = to_the_end;
+  std::uint64_t limit = to_the_end;
   // The kernel's zero-copy call may move the bytes: `out` consumes them
   // before the call returns (a character device such as /dev/null).
   bool zero_copy = false;
 };
+// The bytes to ask of one read: `room`, or what is left of `limit`.
+inline std::size_t within(std::size_t room, std::uint64_t limit) {
+  return limit < room ? static_cast<std::size_t>(limit) : room;
+}
 // Looks at both ends of a copy of `in` into `out`, and enlarges `out` when
 // it is a pipe that the copy may fill more than once.
 copy_plan plan_copy(int in, int out);

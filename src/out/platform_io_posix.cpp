@@ -104,7 +104,7 @@ copy_plan plan_copy(int in, int out) {
   plan.zero_copy = S_ISCHR(to.st_mode) && !small;
   // Appending to the file being copied would never reach its end.
   if (S_ISREG(to.st_mode) && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-    plan.limit = from.st_size;
+    plan.limit = static_cast<std::uint64_t>(from.st_size);
   if (S_ISFIFO(to.st_mode) && !small)
     enlarge_pipe(out);
   return plan;

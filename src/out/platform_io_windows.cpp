@@ -90,7 +90,7 @@ copy_plan plan_copy(int in, int out) {
   LARGE_INTEGER size;
   if (identify(out, to) && identify(in, from) && same_file(to, from) &&
       GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(in)), &size) != 0)
-    plan.limit = size.QuadPart;
+    plan.limit = static_cast<std::uint64_t>(size.QuadPart);
   return plan;
 }
 

@@ -101,17 +101,13 @@ void copy_as_windows_text(int fd) {
   // Small enough to stay in the processor's cache with the output buffer,
   // which keeps both the time and the memory of a copy near cat's.
   HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
-  std::int64_t limit = out_plan_copy(fd).limit;
+  std::uint64_t limit = out_plan_copy(fd).limit;
   bool ended = false;
   while (!ended && limit != 0 && !out_failed()) {
-    std::size_t want = sizeof block;
-    if (limit > 0 && static_cast<std::uint64_t>(limit) < want)
-      want = static_cast<std::size_t>(limit);
-    long n = read_some(fd, block, want);
+    long n = read_some(fd, block, within(sizeof block, limit));
     if (n <= 0)
       return;
-    if (limit > 0)
-      limit -= n;
+    limit -= static_cast<std::uint64_t>(n);
     out_write(block, keep_text(block, static_cast<std::size_t>(n), ended));
   }
 }
