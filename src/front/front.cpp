@@ -75,7 +75,7 @@ int run_command(int argc, char** argv) {
     out_str("System Error!!\n");
   else
     dispatch(argc, argv);
-  out_flush();
+  out_finish();
   return 0;
 }
 

@@ -31,6 +31,7 @@ struct out_stream {
   int fd;  // the descriptor behind the sink, or -1
   std::size_t used;
   bool failed;
+  bool cut_at_end;  // out_cut_file_at_end was called
 };
 
 bool fd_sink(void* context, const char* bytes, std::size_t size) {
@@ -121,8 +122,7 @@ void put_text(const char* bytes, std::size_t size) {
 
 // Reads the file straight into the buffer, after what the page has put
 // there already, so that every write but the last hands the sink a full
-// megabyte.  Nothing is written before the first read: a page copied onto
-// its own file reads the file before its head overwrites it.
+// megabyte.
 void copy_by_blocks(int fd, std::uint64_t limit) {
   while (!stream.failed && limit != 0) {
     if (stream.used == buffer_size)
@@ -148,7 +148,7 @@ void out_to_fd(int fd) {
 }
 
 void out_to_sink(out_sink sink, void* context) {
-  stream = {sink, context, -1, 0, false};
+  stream = {sink, context, -1, 0, false, false};
 }
 
 void out_write_through(const char* bytes, std::size_t size) {
@@ -200,10 +200,9 @@ copy_plan out_plan_copy(int fd) {
   return stream.fd >= 0 ? plan_copy(fd, stream.fd) : copy_plan{};
 }
 
-void out_copy_fd(int fd) {
+void out_copy_fd(int fd, const copy_plan& plan) {
   if (stream.failed)
     return;
-  const copy_plan plan = out_plan_copy(fd);
   if (plan.zero_copy) {
     out_flush();
     if (stream.failed || copy_zero(fd, stream.fd))
@@ -216,6 +215,21 @@ void out_flush() {
   if (stream.used > 0 && !stream.failed)
     stream.failed = stream.sink == nullptr || !stream.sink(stream.context, buffer, stream.used);
   stream.used = 0;
+}
+
+void out_finish() {
+  out_flush();
+  if (stream.cut_at_end && !stream.failed && stream.fd >= 0)
+    cut_file_here(stream.fd);
+}
+
+void out_cut_file_at_end() {
+  stream.cut_at_end = true;
+}
+
+void out_discard() {
+  stream.used = 0;
+  stream.failed = true;
 }
 
 bool out_failed() {

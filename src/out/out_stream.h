@@ -139,9 +139,17 @@ void out_repeat(const char* bytes, std::size_t size, std::int64_t count);
 copy_plan out_plan_copy(int fd);
 // Copies an open file descriptor to its end (or its first read error, or
 // the plan's limit).  Native convention only; the kernel's zero-copy call is
-// used where the sink is a device that takes it.
-void out_copy_fd(int fd);
+// used where the plan allows it.
+void out_copy_fd(int fd, const copy_plan& plan);
 void out_flush();
+// Flushes for the last time; the file behind the stream ends where the
+// writing ended when out_cut_file_at_end was called.
+void out_finish();
+// Marks the file behind the stream to be cut at the end of the run: a page
+// written over the very file it shows must not keep that file's old tail.
+void out_cut_file_at_end();
+// Drops what the buffer holds and writes nothing more in this run.
+void out_discard();
 // True once a write has failed.
 bool out_failed();
 

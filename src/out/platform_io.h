@@ -30,6 +30,9 @@ struct copy_plan {
   // The kernel's zero-copy call may move the bytes: `out` consumes them
   // before the call returns (a character device such as /dev/null).
   bool zero_copy = false;
+  // `out` is the very file copied, written at a place before its end (not
+  // appended to): the copy would overwrite bytes it has not read yet.
+  bool in_place = false;
 };
 // The bytes to ask of one read: `room`, or what is left of `limit`.
 inline std::size_t within(std::size_t room, std::uint64_t limit) {
@@ -43,5 +46,12 @@ copy_plan plan_copy(int in, int out);
 // what follows the point where a call was refused or failed) is left to a
 // read and write loop, which tells a read error from a write error.
 bool copy_zero(int in, int out);
+
+// Zeroed memory of `size` bytes of the program's own, or nullptr; for the
+// one copy that must hold a whole file.
+char* reserve_memory(std::size_t size);
+void release_memory(char* memory, std::size_t size);
+// Ends the file written through `fd` where the writing has reached.
+void cut_file_here(int fd);
 
 }  // namespace htmlpieces

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,12 +103,33 @@ copy_plan plan_copy(int in, int out) {
   // cached pages, not a copy: a reader that comes late would see the file
   // as it is then.  So bytes are copied everywhere but into devices.
   plan.zero_copy = S_ISCHR(to.st_mode) && !small;
-  // Appending to the file being copied would never reach its end.
-  if (S_ISREG(to.st_mode) && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+  // Appending to the file being copied would never reach its end; writing
+  // it from a place before its end would overwrite what is still to read.
+  if (S_ISREG(to.st_mode) && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
     plan.limit = static_cast<std::uint64_t>(from.st_size);
+    const int flags = fcntl(out, F_GETFL);
+    const off_t at = lseek(out, 0, SEEK_CUR);
+    plan.in_place = flags >= 0 && (flags & O_APPEND) == 0 && at >= 0 && at < from.st_size;
+  }
   if (S_ISFIFO(to.st_mode) && !small)
     enlarge_pipe(out);
   return plan;
+}
+
+char* reserve_memory(std::size_t size) {
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+}
+
+void release_memory(char* memory, std::size_t size) {
+  munmap(memory, size);
+}
+
+void cut_file_here(int fd) {
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at >= 0)
+    while (ftruncate(fd, at) != 0 && errno == EINTR) {
+    }
 }
 
 #ifdef __linux__

@@ -65,8 +65,12 @@ void close_file(int fd) {
 
 namespace {
 
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
 bool identify(int fd, FILE_ID_INFO& id) {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  HANDLE handle = handle_of(fd);
   return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
          GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0;
 }
@@ -83,15 +87,33 @@ bool same_file(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
 
 }  // namespace
 
+// cmd's ">>" writes from the end of the file: only a write from a place
+// before the end overwrites what is still to read.
 copy_plan plan_copy(int in, int out) {
   copy_plan plan;
   FILE_ID_INFO to;
   FILE_ID_INFO from;
   LARGE_INTEGER size;
+  LARGE_INTEGER at;
   if (identify(out, to) && identify(in, from) && same_file(to, from) &&
-      GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(in)), &size) != 0)
+      GetFileSizeEx(handle_of(in), &size) != 0) {
     plan.limit = static_cast<std::uint64_t>(size.QuadPart);
+    plan.in_place = SetFilePointerEx(handle_of(out), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 &&
+                    at.QuadPart < size.QuadPart;
+  }
   return plan;
+}
+
+char* reserve_memory(std::size_t size) {
+  return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void release_memory(char* memory, std::size_t) {
+  VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+void cut_file_here(int fd) {
+  SetEndOfFile(handle_of(fd));
 }
 
 // Windows has no zero-copy call for this; the block copy does the work.

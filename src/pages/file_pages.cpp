@@ -8,10 +8,9 @@ namespace htmlpieces {
 namespace {
 
 // The centred PRE block with the file in it, closed by the tail; or, when
-// the file cannot be opened, the failure line and nothing after it.
-int print_pre_file(const char* path) {
+// the file could not be opened, the failure line and nothing after it.
+int print_pre_file(const text_file& file, const char* path) {
   out_str("<DIV ALIGN=\"center\">\n<PRE>\n");
-  text_file file = open_text_file(path);
   if (!is_open(file)) {
     // The page is left open on purpose: the failure line is its last line.
     out_fill("Can't File Open [%s]\n", {path});
@@ -36,17 +35,21 @@ int print_page_file(const char* title, const char* path) {
   return 0;
 }
 
+// The file is opened before the head is written, as by the other pages, so
+// that a page written over its own file reads the file first.
 int print_file_page(const char* title, const char* charset, const char* path) {
+  text_file file = open_text_file(path);
   print_head(title, charset);
   out_str(default_body_line);
-  return print_pre_file(path);
+  return print_pre_file(file, path);
 }
 
 int print_file_page_attrs(const char* title, const char* charset, const char* attrs,
                           const char* path) {
+  text_file file = open_text_file(path);
   print_head(title, charset);
   out_fill("<BODY %s>\n", {attrs});
-  return print_pre_file(path);
+  return print_pre_file(file, path);
 }
 
 }  // namespace htmlpieces

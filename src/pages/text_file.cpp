@@ -97,11 +97,10 @@ std::size_t keep_text(char* block, std::size_t size, bool& ended) {
 
 // Reads as the reference platform's text streams do: every CR dropped, and
 // the first 0x1A is the end of the input.
-void copy_as_windows_text(int fd) {
+void copy_as_windows_text(int fd, std::uint64_t limit) {
   // Small enough to stay in the processor's cache with the output buffer,
   // which keeps both the time and the memory of a copy near cat's.
   HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
-  std::uint64_t limit = out_plan_copy(fd).limit;
   bool ended = false;
   while (!ended && limit != 0 && !out_failed()) {
     long n = read_some(fd, block, within(sizeof block, limit));
@@ -112,17 +111,72 @@ void copy_as_windows_text(int fd) {
   }
 }
 
+// The most the program holds to write a page over the file it shows: far
+// more than any page, and little enough that the small machines that run
+// CGI scripts have it to spare, in a 32-bit address space too.
+constexpr std::uint64_t most_held = std::uint64_t{256} << 20;
+
+// Reads the first `size` bytes of `fd` into memory of the program's own;
+// the bytes read, which a read error or an early end make fewer.
+std::size_t read_whole(int fd, char* memory, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    long n = read_some(fd, memory + got, size - got);
+    if (n <= 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// A page written over the file it shows, from a place before the file's
+// end, would overwrite bytes not yet read: the file is read whole first, and
+// the file ends with the page.  One that cannot be held is left as it is,
+// and nothing at all is written.
+text_file hold_whole(text_file file) {
+  char* memory = file.plan.limit <= most_held
+                     ? reserve_memory(static_cast<std::size_t>(file.plan.limit))
+                     : nullptr;
+  if (memory == nullptr) {
+    out_discard();
+    close_file(file.fd);
+    return {-1, {}, nullptr, 0};
+  }
+  file.held = memory;
+  file.held_size = read_whole(file.fd, memory, static_cast<std::size_t>(file.plan.limit));
+  out_cut_file_at_end();
+  return file;
+}
+
+void copy_held(const text_file& file) {
+  std::size_t size = file.held_size;
+  if (out_windows_text()) {
+    bool ended = false;
+    size = keep_text(file.held, size, ended);
+  }
+  out_write(file.held, size);
+  release_memory(file.held, static_cast<std::size_t>(file.plan.limit));
+}
+
 }  // namespace
 
 text_file open_text_file(const char* path) {
-  return {open_for_reading(path)};
+  text_file file = {open_for_reading(path), {}, nullptr, 0};
+  if (!is_open(file))
+    return file;
+  file.plan = out_plan_copy(file.fd);
+  if (file.plan.in_place && file.plan.limit > 0)
+    return hold_whole(file);
+  return file;
 }
 
 void copy_file_text(text_file file) {
-  if (out_windows_text())
-    copy_as_windows_text(file.fd);
+  if (file.held != nullptr)
+    copy_held(file);
+  else if (out_windows_text())
+    copy_as_windows_text(file.fd, file.plan.limit);
   else
-    out_copy_fd(file.fd);
+    out_copy_fd(file.fd, file.plan);
   close_file(file.fd);
 }
 

@@ -1,19 +1,30 @@
 // Opening a text file and copying it into the page.
 #pragma once
 
+#include <cstddef>
+
+#include "out/platform_io.h"
+
 namespace htmlpieces {
 
 // An opened input file, or none (fd < 0).
 struct text_file {
   int fd;
+  copy_plan plan;  // how its copy into the output stream goes
+  // The file's bytes, read whole when it was opened, where the page is
+  // written over the file itself; else nullptr.
+  char* held;
+  std::size_t held_size;
 };
 
-inline bool is_open(text_file file) {
+inline bool is_open(const text_file& file) {
   return file.fd >= 0;
 }
 
 // Opens `path` for reading; none for any refusal, a directory included.
-// Writes nothing.
+// Writes nothing.  Where standard output is that very file, written from a
+// place before its end, the file is read whole now, before the page can
+// overwrite it; a file too large to hold is none, and the run writes nothing.
 text_file open_text_file(const char* path);
 // Copies the file's bytes into the output stream up to its end or its first
 // read error, then closes it.  With the Windows text convention every CR is

@@ -1,5 +1,5 @@
 """Batch files, run by cmd /c, that compose pages from pieces with ">" and
-">>".  cmd reads the quotes, "&", "^" and "%%" of the file, the C runtime
+">>", and the program started by cmd /c under a name of its own.  cmd reads the quotes, "&", "^" and "%%" of the file, the C runtime
 splits what cmd passes on; each file the batch writes is compared byte for
 byte, and cmd's own standard output and standard error stay empty.
 
@@ -15,7 +15,7 @@ import shutil
 import subprocess
 
 import cases as c
-from case_types import Case, differences, expected_bytes
+from case_types import Case, boundary_path, differences, expected_bytes
 from code_pages import encode
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
@@ -114,5 +114,39 @@ def japanese_case(code_page):
                       files, skip=only_under_932)
 
 
+def started_by_cmd(place, want):
+    """Links the program as `place(folder)`, a path relative to the case's
+    folder as Wine shows that folder, and runs "cmd /c NAME sys ver" in the
+    program's folder: cmd hands over the name as typed, not the program's
+    path, so the guard must take the path from the system."""
+    def special(command, folder, convention):
+        emulator, program = command[:-1], command[-1]
+        relative = place("Z:" + folder.replace("/", "\\"))
+        where = os.path.join(folder, os.path.dirname(relative))
+        name = os.path.basename(relative)
+        os.makedirs(where, exist_ok=True)
+        os.link(program, os.path.join(where, name))
+        done = subprocess.run(emulator + ["cmd", "/c", name, "sys", "ver"], cwd=where,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        problems = [] if done.returncode == 0 else [f"cmd ended with {done.returncode}"]
+        if done.stderr:
+            problems.append(f"standard error not empty: {done.stderr[:200]!r}")
+        return problems + differences(done.stdout, expected_bytes([want], {}, convention))
+    return special
+
+
+def cmd_start_cases():
+    rows = [
+        ("typed tool.exe, program in sys.exe.d", lambda view: "sys.exe.d/tool.exe", c.VERSION),
+        # The path in the code page is cut at 254 bytes, however long it is.
+        ("typed sys.exe, its path's name ends at byte 254",
+         boundary_path("sys.exe", 254, after=""), c.VERSION),
+        ("typed sys.exe, its path's name ends at byte 255",
+         boundary_path("sys.exe", 255, after=""), c.SYSTEM_ERROR),
+    ]
+    return [Case(f"cmd /c, {name}", [], special=started_by_cmd(place, want))
+            for name, place, want in rows]
+
+
 def batch_cases(code_page):
-    return [example_case(), specials_case(), japanese_case(code_page)]
+    return [example_case(), specials_case(), japanese_case(code_page)] + cmd_start_cases()

@@ -58,12 +58,13 @@ def b(text):
     return text.encode("latin-1") if isinstance(text, str) else text
 
 
-def boundary_path(name, end, lead="", fill="p", width=1):
+def boundary_path(name, end, lead="", fill="p", width=1, after="/" + "q" * 60 + "/tool"):
     """A program path, made for the runner's folder, whose accepted `name`
-    ends at byte `end` of the full path, with more of the path after it;
-    `lead` takes the place of the first bytes of the first folder name.
-    Folder names are made of `fill`, a character that takes `width` bytes
-    in the path as the program sees it."""
+    ends at byte `end` of the full path, with `after` after it (more of the
+    path, or nothing: then `name` is the program's file name); `lead` takes
+    the place of the first bytes of the first folder name.  Folder names are
+    made of `fill`, a character that takes `width` bytes in the path as the
+    program sees it."""
     def fit(bin_dir):
         filler = end - len(name) - len(bin_dir) - 1
         parts = []
@@ -76,7 +77,7 @@ def boundary_path(name, end, lead="", fill="p", width=1):
             size = take - 1
             parts.append(fill * (size // width) + "p" * (size % width) + "/")
             filler -= take
-        path = "".join(parts) + name + "/" + "q" * 60 + "/tool"
+        path = "".join(parts) + name + after
         return lead + path[len(lead):]
     return fit
 

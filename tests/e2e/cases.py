@@ -49,6 +49,12 @@ def front_cases():
         Case("symbolic link named tool", ver, [VERSION], program=Symlink("tool", "sys.exe")),
         Case("symbolic link named sys.exe to tool", ver, [SYSTEM_ERROR],
              program=Symlink("link/sys.exe", "tool")),
+        # The link's target is longer than the guard looks at: it is read
+        # only as far as the guard looks.
+        Case("symbolic link to a long path, name ends at byte 254", ver, [VERSION],
+             program=Symlink("long-254", boundary_path("sys.exe", 254, fill="l"))),
+        Case("symbolic link to a long path, name ends at byte 255", ver, [SYSTEM_ERROR],
+             program=Symlink("long-255", boundary_path("sys.exe", 255, fill="l"))),
         Case("first argument names nothing accepted", ver, [VERSION], argv0="tool"),
         Case("first argument sys.exe, program tool", ver, [SYSTEM_ERROR], program="tool",
              argv0="/usr/bin/sys.exe"),
@@ -328,6 +334,8 @@ FIXTURES = {
     "abc.txt": b"abc",
     "crlf.txt": b"first\r\nsecond\r\nlone\rcr\r\n",
     "ctrlz.txt": b"before\n\x1aafter\n",
+    # A 0x1A within the first 16 bytes of a text with LFs only.
+    "ctrlz-lf.txt": b"a\x1a" + b"b" * 40 + b"\n" + b"more text\n" * 8,
     "bytes.txt": b"nul\x00ff\xff high\x80\xfe\n\x00",
     "markup.txt": b"<b>bold</b> & <script>x()</script>\n%s %d\n",
 }
@@ -336,6 +344,13 @@ FIXTURES = {
 def numbered_lines(count, width):
     """Lines that all differ, so that a byte lost or sent twice shows."""
     return b"".join(b"%0*d\n" % (width, i) for i in range(count))
+
+
+def mark_at(at, size):
+    """Numbered lines of `size` bytes with a 0x1A at byte `at`."""
+    data = bytearray(numbered_lines(size // 8 + 1, 7)[:size])
+    data[at] = 0x1A
+    return bytes(data)
 
 
 def cr_at_block_ends():
@@ -351,6 +366,8 @@ def cr_at_block_ends():
 LARGE_FIXTURES = {
     "dense.txt": b"a\nbc\n\n" * (1 << 18) + b"end\n",  # 2 MiB of short lines
     "ctrlz-late.txt": b"kept\r\n\x1a" + numbered_lines(10000, 6) + b"not kept\n",
+    # Among the last bytes of the first 64 KiB block, past its last 16-byte step.
+    "ctrlz-65530.txt": mark_at(65530, 65552),
     "cr-ends.txt": cr_at_block_ends(),
     "numbered.txt": numbered_lines(400000, 7),
 }

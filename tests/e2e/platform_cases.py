@@ -8,6 +8,7 @@ import errno
 import fcntl
 import os
 import resource
+import select
 import socket
 import subprocess
 import threading
@@ -25,13 +26,18 @@ SMALL = c.numbered_lines(2500, 7)                           # 20 KB
 LIMIT = 100 * 1024                                          # a file size limit
 
 
-def read_all(fd):
+def read_all(fd, seconds=30):
+    """What the other end writes until it closes, or until `seconds` have
+    passed (then the program's own wait reports it still running)."""
     chunks = []
+    deadline = time.monotonic() + seconds
     while True:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return b"".join(chunks)
         try:
             chunk = os.read(fd, 1 << 20)
         except BlockingIOError:
-            time.sleep(0.01)
             continue
         except OSError as e:
             if e.errno != errno.EIO:  # a terminal's end once its last writer has gone
@@ -40,6 +46,31 @@ def read_all(fd):
         if not chunk:
             return b"".join(chunks)
         chunks.append(chunk)
+
+
+def write_within(fd, data, seconds=20):
+    """Writes `data` to the non-blocking `fd` unless nobody takes it for
+    `seconds`; True when all of it went."""
+    deadline = time.monotonic() + seconds
+    view = memoryview(data)
+    while view:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([], [fd], [], left)[1]:
+            return False
+        try:
+            view = view[os.write(fd, view):]
+        except BlockingIOError:
+            continue
+    return True
+
+
+def in_background(work):
+    """Runs `work` in a daemon thread: one that blocks for good keeps no
+    case and no runner waiting.  Returns a function that waits a bounded
+    time for it."""
+    thread = threading.Thread(target=work, daemon=True)
+    thread.start()
+    return lambda seconds=20: thread.join(seconds)
 
 
 def socket_ends():
@@ -63,11 +94,10 @@ def start(command, folder, stdout, preexec=None):
 def finish(proc, seconds=20):
     """Waits for the program; its standard error and the problems so far."""
     try:
-        err = proc.stderr.read()
-        proc.wait(timeout=seconds)
+        _, err = proc.communicate(timeout=seconds)
     except subprocess.TimeoutExpired:
         proc.kill()
-        proc.wait()
+        proc.communicate()
         return b"", [f"still running after {seconds} s"]
     return err, status_problems(proc.returncode, err)
 
@@ -99,18 +129,23 @@ def into_device(ends, pieces, files, fifo=None):
         if fifo is not None:
             path = os.path.join(folder, "fifo")
             os.mkfifo(path)
-            writer = os.open(path, os.O_RDWR)  # the program's open does not wait
+            # Read and write: the program's open does not wait for a writer.
+            writer = os.open(path, os.O_RDWR | os.O_NONBLOCK)
         proc = start(command, folder, theirs)
         os.close(theirs)
+        problems = []
         if writer is not None:
             def fill():
-                wait_for_open(proc.pid, path, 10)
-                os.write(writer, fifo)
+                if not (wait_for_open(proc.pid, path, 10) and write_within(writer, fifo)):
+                    problems.append("the program did not read the FIFO")
                 os.close(writer)
-            threading.Thread(target=fill).start()
+            filled = in_background(fill)
         out = read_all(ours)
         os.close(ours)
-        _, problems = finish(proc)
+        _, finished = finish(proc)
+        if writer is not None:
+            filled()
+        problems += finished
         want_files = dict(files, fifo=fifo) if fifo is not None else files
         return problems + differences(out, expected_bytes(pieces, want_files, convention))
     return special
@@ -151,6 +186,29 @@ def under_size_limit(pieces, files):
     return special
 
 
+def from_pipe_in_parts(parts, pieces):
+    """The file is standard input, a pipe written in `parts` half a second
+    apart, so that the program reads each part on its own."""
+    def special(command, folder, convention):
+        proc = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for part in parts:
+                time.sleep(0.5)
+                proc.stdin.write(part)
+                proc.stdin.flush()
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass  # a reader that has reached a 0x1A reads no more
+        out = read_all(proc.stdout.fileno())
+        proc.stdout.close()
+        proc.stdin = proc.stdout = None  # closed: nothing for finish to do with them
+        _, problems = finish(proc)
+        want = expected_bytes(pieces, {"stdin": b"".join(parts)}, convention)
+        return problems + differences(out, want)
+    return special
+
+
 def sink_cases():
     files = {"numbered.txt": NUMBERED, "small.txt": SMALL}
     page = c.page_file("T", "numbered.txt")
@@ -177,6 +235,10 @@ def sink_cases():
         ("file size limit, header", ["header", LONG_TITLE, "UTF-8"],
          under_size_limit(header, files)),
         ("file size limit, page", ["page", "T", "numbered.txt"], under_size_limit(page, files)),
+        # A 0x1A that is the last byte of a read ends the text as one anywhere.
+        ("page of a pipe read in parts, 0x1A ending the first",
+         ["page", "T", "/dev/stdin"],
+         from_pipe_in_parts([b"a\x1a", b"b\n"], c.page_file("T", "stdin"))),
     ]
     return [Case(name, args, files=files, special=special, skip=under_emulator)
             for name, args, special in rows]
@@ -185,25 +247,95 @@ def sink_cases():
 # -------------------------------------------- files that change under the copy
 
 def onto_itself(pieces, original, mode):
-    """Standard output is the file being copied: opened for appending (>>)
-    or for reading and writing at its start (1<>).  The copy takes the
-    bytes the file held when it began, and ends.  A size limit stops a copy
+    """Standard output is the file being copied: opened for appending (">>"),
+    by a shell for reading and writing at its start ("1<>"), or as a
+    read-write descriptor the program inherits ("read-write").  Appended to,
+    the file gains the page of the bytes it held when the copy began;
+    written over, it ends as exactly that page.  A size limit stops a copy
     that would not end before it fills the disk."""
     def special(command, folder, convention):
         path = os.path.join(folder, "notes.txt")
-        flags = os.O_WRONLY | os.O_APPEND if mode == ">>" else os.O_RDWR
         limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
-        fd = os.open(path, flags)
-        proc = start(command, folder, fd, preexec=limit)
-        os.close(fd)
+        if mode == "1<>":
+            proc = start(["sh", "-c", 'exec "$@" 1<>notes.txt', "sh"] + command, folder,
+                         subprocess.DEVNULL, preexec=limit)
+        else:
+            flags = os.O_WRONLY | os.O_APPEND if mode == ">>" else os.O_RDWR
+            fd = os.open(path, flags)
+            proc = start(command, folder, fd, preexec=limit)
+            os.close(fd)
         _, problems = finish(proc)
         with open(path, "rb") as f:
             got = f.read()
         page = expected_bytes(pieces, {"notes.txt": original}, convention)
-        # At its start, the page covers the shorter file whole.
         want = original + page if mode == ">>" else page
         return problems + differences(got, want, "the file")
     return special
+
+
+# The most the program holds in memory to write a page over its own file.
+MOST_HELD = 256 << 20
+BEYOND_MARK = b"the end of a file too large to hold\n"
+
+
+def make_beyond_limit(folder):
+    """A sparse file one mark longer than the program holds."""
+    with open(os.path.join(folder, "notes.txt"), "wb") as f:
+        f.truncate(MOST_HELD)
+        f.seek(MOST_HELD)
+        f.write(BEYOND_MARK)
+
+
+def beyond_limit_unchanged(command, folder, convention):
+    """Too large a file to hold is left as it was, and nothing is written:
+    never the start of a page over the rest of the file."""
+    path = os.path.join(folder, "notes.txt")
+    fd = os.open(path, os.O_RDWR)
+    proc = start(command, folder, fd)
+    os.close(fd)
+    _, problems = finish(proc, 60)
+    size = os.path.getsize(path)
+    if size != MOST_HELD + len(BEYOND_MARK):
+        problems.append(f"the file has {size} bytes, want {MOST_HELD + len(BEYOND_MARK)}")
+    with open(path, "rb") as f:
+        if f.read(1 << 16) != bytes(1 << 16):
+            problems.append("the file's first bytes were written over")
+        f.seek(MOST_HELD)
+        if f.read() != BEYOND_MARK:
+            problems.append("the file's last bytes changed")
+    return problems
+
+
+def in_place_cases():
+    """Pages written over the file they show, for every page that shows a
+    file, in both ways of opening it, with the texts that make the page
+    outgrow the file fastest in either convention, and one that shrinks in
+    the Windows text convention."""
+    texts = {
+        "1.3 MB of numbered lines": c.numbered_lines(162500, 7),
+        "1 MB of a and LF": b"a\n" * 500000,
+        "200 KB of empty lines": b"\n" * 200000,
+        "a 0x1A after the first line": b"kept\r\n\x1a" + c.numbered_lines(20000, 7),
+    }
+    pages = [
+        ("page", ["T"], c.page_file("T", "notes.txt")),
+        ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
+        ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
+    ]
+    rows = []
+    for keyword, operands, pieces in pages:
+        args = [keyword] + operands + ["notes.txt"]
+        rows.append((f"{keyword} >> its own file", args, NUMBERED,
+                     onto_itself(pieces, NUMBERED, ">>")))
+        for mode in ("1<>", "read-write"):
+            rows += [(f"{keyword} {mode} its own file, {label}", args, text,
+                      onto_itself(pieces, text, mode)) for label, text in texts.items()]
+    # These run under Wine as well: Windows tells the same file by its
+    # identifier.
+    cases = [Case(name, args, files={"notes.txt": data}, special=special)
+             for name, args, data, special in rows]
+    return cases + [Case("page over its own file, too large to hold", ["page", "T", "notes.txt"],
+                         prepare=make_beyond_limit, special=beyond_limit_unchanged)]
 
 
 def rewritten_after_run(pieces, original, sink, change):
@@ -213,6 +345,9 @@ def rewritten_after_run(pieces, original, sink, change):
     def special(command, folder, convention):
         path = os.path.join(folder, "notes.txt")
         ours, theirs = os.pipe() if sink == "pipe" else socket_ends()
+        if sink == "socket":  # room for the whole page before anyone reads
+            socket.socket(fileno=os.dup(theirs)).setsockopt(
+                socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 20)
         proc = start(command, folder, theirs)
         os.close(theirs)
         _, problems = finish(proc)
@@ -246,27 +381,18 @@ def grown_during_copy(pieces, original, grown):
 
 
 def changing_file_cases():
-    big = NUMBERED
     huge = c.numbered_lines(1100000, 7)  # 8.8 MB
     rows = []
-    for keyword, operands, pieces in [
-        ("page", ["T"], c.page_file("T", "notes.txt")),
-        ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
-        ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
-    ]:
-        args = [keyword] + operands + ["notes.txt"]
-        # These run under Wine as well: Windows tells the same file by its
-        # identifier.
-        rows += [
-            (f"{keyword} >> its own file", args, big, onto_itself(pieces, big, ">>"), None),
-            (f"{keyword} 1<> its own file", args, SMALL, onto_itself(pieces, SMALL, "1<>"), None),
-        ]
     page = c.page_file("T", "notes.txt")
-    for sink in ("pipe", "socket"):
-        for change in ("rewrite", "truncate"):
-            rows.append((f"page into a {sink}, file {change} after the run",
-                         ["page", "T", "notes.txt"], SMALL * 2,
-                         rewritten_after_run(page, SMALL * 2, sink, change), under_emulator))
+    # Below 64 KiB a file goes through the buffer with the page; above, the
+    # copy changes its way, and must still copy the bytes into a pipe or a
+    # socket, not hand over the file's pages.
+    for label, text in [("20 KB", SMALL), ("150 KB", NUMBERED[:150000])]:
+        for sink in ("pipe", "socket"):
+            for change in ("rewrite", "truncate"):
+                rows.append((f"page of {label} into a {sink}, file {change} after the run",
+                             ["page", "T", "notes.txt"], text,
+                             rewritten_after_run(page, text, sink, change), under_emulator))
     rows.append(("page of a file that grows during the copy", ["page", "T", "notes.txt"], huge,
                  grown_during_copy(page, huge, b"appended while copying\n"), under_emulator))
     return [Case(name, args, files={"notes.txt": data}, special=special, skip=skip)
@@ -275,17 +401,21 @@ def changing_file_cases():
 
 # --------------------------------------------- how the program was started
 
-def started_as(spelling, want, prepare=None):
-    """Starts the program by the path `spelling`, in which "{bin}" stands for
-    the runner's folder of programs relative to the case's folder and
-    "{abs}" for it whole; the guard must judge the path the system reports,
-    symbolic links resolved and "." and ".." taken out."""
+def started_as(spelling, want, prepare=None, cwd="{case}"):
+    """Starts the program by the path `spelling` from the folder `cwd`, in
+    both of which "{bin}" stands for the folder of the program relative to
+    the case's folder, "{abs}" for it whole, "{from_root}" for it relative
+    to the root folder, "{case}" for the case's folder;
+    the guard must judge the path the system reports, symbolic links
+    resolved and "." and ".." taken out."""
     def special(command, folder, convention):
         bin_dir = os.path.dirname(command[0])
         if prepare:
             prepare(bin_dir, command[0])
-        path = spelling.format(bin=os.path.relpath(bin_dir, folder), abs=bin_dir)
-        done = subprocess.run([path, "sys", "ver"], executable=path, cwd=folder,
+        names = dict(bin=os.path.relpath(bin_dir, folder), abs=bin_dir, case=folder,
+                     from_root=bin_dir.lstrip("/"))
+        path = spelling.format(**names)
+        done = subprocess.run([path, "sys", "ver"], executable=path, cwd=cwd.format(**names),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=20)
         problems = status_problems(done.returncode, done.stderr)
@@ -314,6 +444,8 @@ def program_in_named_folder(bin_dir, program):
 
 def start_cases():
     v, e = c.VERSION, c.SYSTEM_ERROR
+    # name, program, spelling, want, prepare, and the folder it is started
+    # from (see started_as)
     rows = [
         ("relative", "sys.exe", "{bin}/sys.exe", v, None),
         ("relative, with . and //", "sys.exe", "./{bin}/.//sys.exe", v, None),
@@ -323,6 +455,11 @@ def start_cases():
         # The name of a folder that ".." leaves does not count.
         ("name only in a folder left by ..", "tool", "{bin}/sys.exe.d/../tool", e,
          folders("sys.exe.d")),
+        ("name only in a folder left by .., absolute", "tool", "{abs}/sys.exe.d/../tool", e,
+         folders("sys.exe.d")),
+        # ".q" is a folder like any other, neither "." nor "..".
+        ("a folder whose name starts with a dot", "sys.exe.d/.q/tool", "./sys.exe.d/.q/tool", v,
+         None, "{abs}/../.."),
         # After a symbolic link, ".." is the parent of the link's target.
         (".. after a link to a folder", "sys.exe", "{bin}/lnk/../tool", v,
          program_in_named_folder),
@@ -330,15 +467,52 @@ def start_cases():
          program_in_named_folder),
     ]
     # The guard looks at the first 254 bytes of the whole path, however
-    # short the spelling.
+    # short the spelling; the "." of "./sys.exe" is no part of it.
     rows += [
         ("relative, name ends at byte 254", boundary_path("sys.exe", 254), "{bin}/tool", v, None),
         ("relative, name ends at byte 255", boundary_path("sys.exe", 255), "{bin}/tool", e, None),
+        ("from the root folder, name ends at byte 254", boundary_path("sys.exe", 254),
+         "{from_root}/tool", v, None, "/"),
+        ("from the root folder, name ends at byte 255", boundary_path("sys.exe", 255),
+         "{from_root}/tool", e, None, "/"),
+        ("./sys.exe in a folder of 246 bytes", boundary_path("sys.exe", 254, fill="f", after=""),
+         "./sys.exe", v, None, "{abs}"),
+        ("./sys.exe in a folder of 247 bytes", boundary_path("sys.exe", 255, fill="f", after=""),
+         "./sys.exe", e, None, "{abs}"),
     ]
     return [Case(f"started by a path: {name}", ["sys", "ver"], program=program,
-                 special=started_as(spelling, want, prepare), skip=under_emulator)
-            for name, program, spelling, want, prepare in rows]
+                 special=started_as(spelling, want, prepare, *cwd), skip=under_emulator)
+            for name, program, spelling, want, prepare, *cwd in rows]
+
+
+def started_by_script(script, line, want):
+    """Writes the script `script` in the case's folder, whose "#!" line names
+    the program by its full path with `line` after it, and runs "./SCRIPT":
+    the system starts the program with the script's path as an argument,
+    and it is the program's own name that the guard must judge."""
+    def special(command, folder, convention):
+        with open(os.path.join(folder, script), "w") as f:
+            f.write(f"#!{command[0]} {line}\n")
+        os.chmod(os.path.join(folder, script), 0o755)
+        done = subprocess.run([f"./{script}"], cwd=folder, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+        problems = status_problems(done.returncode, done.stderr)
+        return problems + differences(done.stdout, expected_bytes(want, {}, convention))
+    return special
+
+
+def script_cases():
+    rows = [
+        # The system starts "sys.exe page-ref ./go".
+        ("a script go run by sys.exe", "sys.exe", "go", "page-ref", [c.redirect("./go")]),
+        # The system starts "tool sys ./sys.exe", as a program named tool.
+        ("a script sys.exe run by tool", "tool", "sys.exe", "sys", [c.SYSTEM_ERROR]),
+    ]
+    return [Case(f"started by a script: {name}", [], program=program,
+                 special=started_by_script(script, line, want), skip=under_emulator)
+            for name, program, script, line, want in rows]
 
 
 def platform_cases():
-    return sink_cases() + changing_file_cases() + start_cases()
+    return (sink_cases() + in_place_cases() + changing_file_cases() + start_cases()
+            + script_cases())

@@ -26,9 +26,12 @@ import argparse
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import traceback
 
 import cases
 import code_pages
@@ -171,12 +174,51 @@ class Runner:
         return problems
 
 
+# The longest a case may take, whatever its own limits: a case that hangs
+# (a helper thread of the case blocked for good, say) is one failed case.
+CASE_SECONDS = 300
+
+
+def child_processes():
+    """The process ids whose parent is this runner."""
+    me = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[1] == me:
+            found.append(int(entry))
+    return found
+
+
 def run_case(runner, case):
-    try:
-        return runner.run(case)
-    except subprocess.TimeoutExpired as e:
-        # A program that hangs is one failed case, not the end of the run.
-        return [f"still running after {e.timeout} s"]
+    outcome = []
+
+    def run():
+        try:
+            outcome.append(runner.run(case))
+        except subprocess.TimeoutExpired as e:
+            # A program that hangs is one failed case, not the end of the run.
+            outcome.append([f"still running after {e.timeout} s"])
+        except Exception:  # a fault of the case's own set-up: one failed case too
+            outcome.append([f"the case failed to run:\n{traceback.format_exc()}"])
+
+    # A daemon thread: one that never returns keeps neither the run nor the
+    # runner's exit waiting.
+    worker = threading.Thread(target=run, daemon=True)
+    worker.start()
+    worker.join(CASE_SECONDS)
+    if outcome:
+        return outcome[0]
+    for pid in child_processes():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return [f"the case was still running after {CASE_SECONDS} s; its processes were killed"]
 
 
 # Wine on a busy machine now and then fails to start a process (it ends
