@@ -306,6 +306,13 @@ def beyond_limit_unchanged(command, folder, convention):
     return problems
 
 
+def under_wine_no_cut(runner):
+    if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
+        return ("Wine cannot end a file through a standard handle that Linux handed it "
+                "(SetEndOfFile fails with ERROR_INVALID_HANDLE)")
+    return None
+
+
 def in_place_cases():
     """Pages written over the file they show, for every page that shows a
     file, in both ways of opening it, with the texts that make the page
@@ -331,8 +338,10 @@ def in_place_cases():
             rows += [(f"{keyword} {mode} its own file, {label}", args, text,
                       onto_itself(pieces, text, mode)) for label, text in texts.items()]
     # These run under Wine as well: Windows tells the same file by its
-    # identifier.
-    cases = [Case(name, args, files={"notes.txt": data}, special=special)
+    # identifier.  Only the page that is shorter than its file cannot show
+    # there, since Wine cuts no file through a handle it was handed by Linux.
+    cases = [Case(name, args, files={"notes.txt": data}, special=special,
+                  skip=under_wine_no_cut if "0x1A" in name else None)
              for name, args, data, special in rows]
     return cases + [Case("page over its own file, too large to hold", ["page", "T", "notes.txt"],
                          prepare=make_beyond_limit, special=beyond_limit_unchanged)]
