@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "front/front.h"
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "front/front.h"
-#include "out/out_stream.h"
 #include "pages/file_pages.h"
 #include "pages/redirect_pages.h"
+#include "stream/out_stream.h"
 #include "tags/anchor_tags.h"
 #include "tags/body_tags.h"
 #include "tags/head_tags.h"
+#include "vocab/keyword.h"
 #include "vocab/list_printers.h"
 #include "vocab/word_lists.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "front/commands.h"
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 namespace {
@@ -19,10 +19,6 @@ bool contains(const char* haystack, std::size_t size, std::string_view needle) {
     if (haystack[at] == needle[0] && std::memcmp(haystack + at, needle.data(), needle.size()) == 0)
       return true;
   return false;
-}
-
-unsigned char fold(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
 bool is_blank(char c) {
@@ -43,13 +39,14 @@ bool check_invocation_name(const char* path) {
   return false;
 }
 
-bool same_keyword(const char* a, const char* b) {
-  const auto* x = reinterpret_cast<const unsigned char*>(a);
-  const auto* y = reinterpret_cast<const unsigned char*>(b);
-  for (; *x != 0 || *y != 0; ++x, ++y)
-    if (fold(*x) != fold(*y))
-      return false;
-  return true;
+char* program_path_or(char (&path)[program_path_size], const char* typed) {
+  if (read_program_path(path))
+    return path;
+  std::size_t size = 0;
+  while (size < path_limit && typed[size] != '\0') ++size;
+  std::memcpy(path, typed, size);
+  path[size] = '\0';
+  return path;
 }
 
 std::int32_t decimal_value(const char* text) {

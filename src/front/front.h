@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace htmlpieces {
 
 // Runs one command line.  argv[0] is the full path of the running program;
@@ -14,15 +16,16 @@ int run_command(int argc, char** argv);
 // True when the first 254 bytes of `path` contain "sys.exe" or "kestrolo.exe".
 bool check_invocation_name(const char* path);
 
+// The running program's path in `path`, or, where the system cannot tell,
+// `typed` (the first argument), cut to 254 bytes likewise; returns `path`.
+char* program_path_or(char (&path)[program_path_size], const char* typed);
+
 // Writes the version line.
 int print_version();
 
 // The decimal value of an operand: leading white space, one optional sign,
 // digits with 32-bit wrap-around; 0 without digits.
 std::int32_t decimal_value(const char* text);
-
-// Equality of two byte strings ignoring the case of ASCII letters only.
-bool same_keyword(const char* a, const char* b);
 
 // The text written for a command line that leads to no operation.
 extern const char no_command_message[];

@@ -1,18 +1,12 @@
+// The process entry: the only place outside src/platform/ that tells one
+// operating system from another, because the entry itself differs.
 #include "front/front.h"
-#include "front/program_path.h"
-#include "out/out_stream.h"
-#include "out/platform_io.h"
+#include "platform/platform.h"
+#include "stream/out_stream.h"
 
-#ifdef _WIN32
-#include "front/windows_args.h"
+namespace {
 
-// The C runtime splits the command line as UTF-16 (-municode); the
-// arguments become ANSI code page bytes without best fit (windows_args.h).
-int wmain(int argc, wchar_t** wide) {
-  char** argv = htmlpieces::ansi_arguments(argc, wide);
-#else
-int main(int argc, char** argv) {
-#endif
+int start(int argc, char** argv) {
   htmlpieces::prepare_stdout();
   htmlpieces::out_to_fd(1);
   char path[htmlpieces::program_path_size];
@@ -22,6 +16,21 @@ int main(int argc, char** argv) {
     argc = 1;
     argv = no_arguments;
   }
-  argv[0] = htmlpieces::read_program_path(path, typed);
+  argv[0] = htmlpieces::program_path_or(path, typed);
   return htmlpieces::run_command(argc, argv);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The C runtime splits the command line as UTF-16 (-municode); the
+// arguments become ANSI code page bytes without best fit.
+int wmain(int argc, wchar_t** wide) {
+  char** argv = htmlpieces::ansi_arguments(argc, wide);
+  return start(argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+  return start(argc, argv);
+}
+#endif

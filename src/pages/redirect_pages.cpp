@@ -1,7 +1,7 @@
 #include "pages/redirect_pages.h"
 
-#include "out/out_stream.h"
 #include "pages/text_file.h"
+#include "stream/out_stream.h"
 #include "tags/head_tags.h"
 
 namespace htmlpieces {

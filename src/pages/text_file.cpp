@@ -1,115 +1,13 @@
 #include "pages/text_file.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include "out/out_stream.h"
-#include "out/platform_io.h"
+#include "platform/platform.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 namespace {
-
-constexpr char eof_mark = 0x1A;
-
-// Moves the bytes of [from, end) that are not CR down to `to`; a CR costs no
-// branch.  `to` never passes `from`, so a block is compacted in place.
-char* keep_all_but_cr(char* to, const char* from, const char* end) {
-  for (; from < end; ++from) {
-    *to = *from;
-    to += *from != '\r';
-  }
-  return to;
-}
-
-#ifdef __SSE2__
-__m128i load16(const char* from) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-
-// 0xFF in each place of the 16 bytes at `from` that holds a CR or a 0x1A.
-__m128i crs_and_marks(const char* from) {
-  const __m128i bytes = load16(from);
-  return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(eof_mark)));
-}
-
-unsigned bits(__m128i flags) {
-  return static_cast<unsigned>(_mm_movemask_epi8(flags));
-}
-#endif
-
-// The first CR or 0x1A in [from, end), or `end`.  Most text holds neither,
-// so 64 bytes are looked at a step, with nothing stored.
-const char* find_cr_or_mark(const char* from, const char* end) {
-#ifdef __SSE2__
-  for (; end - from >= 64; from += 64) {
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(crs_and_marks(from), crs_and_marks(from + 16)),
-                     _mm_or_si128(crs_and_marks(from + 32), crs_and_marks(from + 48)));
-    if (bits(found) != 0)
-      break;
-  }
-  for (; end - from >= 16; from += 16) {
-    if (const unsigned found = bits(crs_and_marks(from)))
-      return from + std::countr_zero(found);
-  }
-#endif
-  while (from < end && *from != '\r' && *from != eof_mark) ++from;
-  return from;
-}
-
-// Drops every CR of `block` in place, up to its first 0x1A if it holds one;
-// returns the bytes kept and tells whether a 0x1A ended the text.  Nothing
-// moves before the first CR; after it, 16 bytes move a step, and a step
-// that holds a CR is compacted byte by byte.  (The C library's memchr and
-// memmove are plain loops under some C libraries, far slower than this.)
-std::size_t keep_text(char* block, std::size_t size, bool& ended) {
-  const char* const end = block + size;
-  const char* from = find_cr_or_mark(block, end);
-  char* to = block + (from - block);
-#ifdef __SSE2__
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = load16(from);
-    const unsigned marks = bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(eof_mark)));
-    if (marks != 0) {
-      ended = true;
-      return static_cast<std::size_t>(keep_all_but_cr(to, from, from + std::countr_zero(marks)) -
-                                      block);
-    }
-    if (bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-      to += 16;
-    } else {
-      to = keep_all_but_cr(to, from, from + 16);
-    }
-  }
-#endif
-  const char* stop = from;
-  while (stop < end && *stop != eof_mark) ++stop;
-  ended = stop < end;
-  return static_cast<std::size_t>(keep_all_but_cr(to, from, stop) - block);
-}
-
-// Reads as the reference platform's text streams do: every CR dropped, and
-// the first 0x1A is the end of the input.
-void copy_as_windows_text(int fd, std::uint64_t limit) {
-  // Small enough to stay in the processor's cache with the output buffer,
-  // which keeps both the time and the memory of a copy near cat's.
-  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
-  bool ended = false;
-  while (!ended && limit != 0 && !out_failed()) {
-    long n = read_some(fd, block, within(sizeof block, limit));
-    if (n <= 0)
-      return;
-    limit -= static_cast<std::uint64_t>(n);
-    out_write(block, keep_text(block, static_cast<std::size_t>(n), ended));
-  }
-}
 
 // The most the program holds to write a page over the file it shows: far
 // more than any page, and little enough that the small machines that run
@@ -149,12 +47,7 @@ text_file hold_whole(text_file file) {
 }
 
 void copy_held(const text_file& file) {
-  std::size_t size = file.held_size;
-  if (out_windows_text()) {
-    bool ended = false;
-    size = keep_text(file.held, size, ended);
-  }
-  out_write(file.held, size);
+  out_file_bytes(file.held, file.held_size);
   release_memory(file.held, static_cast<std::size_t>(file.plan.limit));
 }
 
@@ -173,8 +66,6 @@ text_file open_text_file(const char* path) {
 void copy_file_text(text_file file) {
   if (file.held != nullptr)
     copy_held(file);
-  else if (out_windows_text())
-    copy_as_windows_text(file.fd, file.plan.limit);
   else
     out_copy_fd(file.fd, file.plan);
   close_file(file.fd);

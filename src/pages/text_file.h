@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "out/platform_io.h"
+#include "platform/platform.h"
 
 namespace htmlpieces {
 

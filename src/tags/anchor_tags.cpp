@@ -1,6 +1,6 @@
 #include "tags/anchor_tags.h"
 
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 

@@ -1,7 +1,7 @@
 #include "tags/body_tags.h"
 
-#include "front/front.h"
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
+#include "vocab/keyword.h"
 
 namespace htmlpieces {
 namespace {

@@ -1,6 +1,6 @@
 #include "tags/head_tags.h"
 
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 

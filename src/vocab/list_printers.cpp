@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 namespace {

@@ -1,10 +1,10 @@
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "memory_sink.h"
+#include "stream/memory_sink.h"
 
 namespace htmlpieces {
 namespace {

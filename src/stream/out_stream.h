@@ -2,8 +2,9 @@
 //
 // A buffer over a sink (standard output, or memory for tests and the fuzzer),
 // flushed when it fills and once at the end of the run.  When the program is
-// built with HTMLPIECES_WINDOWS_TEXT, every LF written goes out as CR LF, as
-// the reference platform's text streams do.  After the first failed write
+// built with HTMLPIECES_WINDOWS_TEXT, it follows the Windows text convention
+// (windows_text.h): every LF written goes out as CR LF, and a copied file
+// loses its CRs and ends at its first 0x1A.  After the first failed write
 // the stream writes nothing more; no error is ever reported.
 #pragma once
 
@@ -13,17 +14,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "out/platform_io.h"
+#include "platform/platform.h"
 
 namespace htmlpieces {
-
-// Marks a large zeroed buffer that goes after all other zeroed data, so that
-// the small state every run touches shares a page with the C library's.
-#if defined(__ELF__) && defined(__x86_64__)
-#define HTMLPIECES_LARGE_BUFFER __attribute__((section(".lbss")))
-#else
-#define HTMLPIECES_LARGE_BUFFER
-#endif
 
 // Receives a block of bytes; returns false when the block could not be
 // written whole (the reader has gone, the disk is full, ...).
@@ -138,9 +131,13 @@ void out_repeat(const char* bytes, std::size_t size, std::int64_t count);
 // pipe behind the stream is enlarged for it.  A memory sink takes all.
 copy_plan out_plan_copy(int fd);
 // Copies an open file descriptor to its end (or its first read error, or
-// the plan's limit).  Native convention only; the kernel's zero-copy call is
+// the plan's limit), as file text: in the Windows text convention every CR
+// dropped and the first 0x1A ending it.  The kernel's zero-copy call is
 // used where the plan allows it.
 void out_copy_fd(int fd, const copy_plan& plan);
+// Writes the bytes of a file held in memory as out_copy_fd writes a file's;
+// they may be changed in place.
+void out_file_bytes(char* bytes, std::size_t size);
 void out_flush();
 // Flushes for the last time; the file behind the stream ends where the
 // writing ended when out_cut_file_at_end was called.

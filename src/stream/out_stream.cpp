@@ -1,13 +1,9 @@
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
-#include <bit>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include "out/platform_io.h"
+#include "platform/platform.h"
+#include "stream/windows_text.h"
 
 namespace htmlpieces {
 namespace {
@@ -59,50 +55,6 @@ void put_raw(const char* bytes, std::size_t size) {
   }
 }
 
-// Copies `size` bytes to `to` with each LF turned into CR LF; returns the
-// bytes written, at most twice `size`.  A copied file brings megabytes of
-// short lines, so 16 bytes are taken at a time: they are stored whole, then
-// for each LF among them CR LF and the 16 bytes that follow it are stored
-// one place further on.  The stores past the end of a step are garbage that
-// the next step overwrites.  The input moves by 16 bytes a step whatever it
-// holds, so the loads never wait for the stores, and a step with one LF or
-// none takes no branch that depends on the text.
-std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
-  char* const start = to;
-  const char* const end = from + size;
-#ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
-  // A step reads up to 32 bytes and writes up to 48.
-  while (end - from >= 48) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-    // The first LF, or a place just past the 16 bytes when there is none.
-    std::size_t at = static_cast<std::size_t>(std::countr_zero(found | 0x10000u));
-    std::size_t lfs = found != 0;
-    to[at] = '\r';
-    to[at + 1] = '\n';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 2),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
-    for (found &= found - 1; found != 0; found &= found - 1, ++lfs) {
-      at = static_cast<std::size_t>(std::countr_zero(found));
-      to[at + lfs] = '\r';
-      to[at + lfs + 1] = '\n';
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + lfs + 2),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 1)));
-    }
-    from += 16;
-    to += 16 + lfs;
-  }
-#endif
-  for (; from < end; ++from) {
-    if (*from == '\n')
-      *to++ = '\r';
-    *to++ = *from;
-  }
-  return static_cast<std::size_t>(to - start);
-}
-
 // The Windows text convention: each LF goes out as CR LF.
 void put_text(const char* bytes, std::size_t size) {
   // Below this much room the buffer is flushed rather than filled in slices.
@@ -132,6 +84,22 @@ void copy_by_blocks(int fd, std::uint64_t limit) {
       return;  // end of file, or a read error, which ends it too
     stream.used += static_cast<std::size_t>(n);
     limit -= static_cast<std::uint64_t>(n);
+  }
+}
+
+// Reads as the Windows text streams do: every CR dropped, and the first
+// 0x1A is the end of the input.
+void copy_as_windows_text(int fd, std::uint64_t limit) {
+  // Small enough to stay in the processor's cache with the output buffer,
+  // which keeps both the time and the memory of a copy near cat's.
+  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
+  bool ended = false;
+  while (!ended && limit != 0 && !stream.failed) {
+    long n = read_some(fd, block, within(sizeof block, limit));
+    if (n <= 0)
+      return;
+    limit -= static_cast<std::uint64_t>(n);
+    out_write(block, keep_text(block, static_cast<std::size_t>(n), ended));
   }
 }
 
@@ -203,12 +171,24 @@ copy_plan out_plan_copy(int fd) {
 void out_copy_fd(int fd, const copy_plan& plan) {
   if (stream.failed)
     return;
+  if (windows_text) {
+    copy_as_windows_text(fd, plan.limit);
+    return;
+  }
   if (plan.zero_copy) {
     out_flush();
     if (stream.failed || copy_zero(fd, stream.fd))
       return;
   }
   copy_by_blocks(fd, plan.limit);
+}
+
+void out_file_bytes(char* bytes, std::size_t size) {
+  if (windows_text) {
+    bool ended = false;
+    size = keep_text(bytes, size, ended);
+  }
+  out_write(bytes, size);
 }
 
 void out_flush() {

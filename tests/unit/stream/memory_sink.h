@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "out/out_stream.h"
+#include "stream/out_stream.h"
 
 namespace htmlpieces {
 

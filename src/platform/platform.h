@@ -1,5 +1,5 @@
-// The few calls to the operating system that the output stream and the file
-// reader make, in one place so that each platform has one small file.
+// Everything the program asks of the operating system, behind one small
+// interface; posix.cpp and windows.cpp each hold one system's answers.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,37 @@
 
 namespace htmlpieces {
 
+// Marks a large zeroed buffer that goes after all other zeroed data, so that
+// the small state every run touches shares a page with the C library's.
+#if defined(__ELF__) && defined(__x86_64__)
+#define HTMLPIECES_LARGE_BUFFER __attribute__((section(".lbss")))
+#else
+#define HTMLPIECES_LARGE_BUFFER
+#endif
+
+// ------------------------------------------------------------ the process
+
+// Room for the part of the program's path that the guard looks at, and its
+// terminator.
+constexpr std::size_t program_path_size = 255;
+
+// Fills `path` with the path of the running program's own file, cut to 254
+// bytes; false when the system cannot tell.
+bool read_program_path(char (&path)[program_path_size]);
+
+// Windows: the UTF-16 arguments that the C runtime split, as ANSI code page
+// strings in storage of the platform's own; each character the code page
+// lacks is "?".  `argc` is cut only if it exceeds what any Windows command
+// line can hold.  (The entry of other systems gets bytes already.)
+char** ansi_arguments(int& argc, wchar_t** wide);
+
 // Readies the process for the run: a reader that closes the pipe early, or
 // a limit on the size of the file written, must end the writing, not the
 // process.
 void prepare_stdout();
+
+// ---------------------------------------------------------- files and I/O
+
 // Writes all of `bytes` to `fd`, retrying short writes; false on failure.
 bool write_all(int fd, const char* bytes, std::size_t size);
 // Reads at most `size` bytes; 0 at the end, -1 on a read error.

@@ -1,0 +1,199 @@
+// Windows: the platform's answers (platform.h).  Arguments and the program
+// path go through UTF-16 into the ANSI code page without best fit.  Files
+// and standard output are the C runtime's low-level calls, always in binary
+// mode: the output stream writes CR LF itself and the file reader drops CR
+// and stops at 0x1A itself, so that every platform writes the same bytes;
+// the C runtime's text mode (which keeps a CR not followed by LF) is never
+// used.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace htmlpieces {
+namespace {
+
+// The longest command line Windows hands a process, in UTF-16 units with
+// its terminator.  No argument and no path is longer, and each argument but
+// the last takes at least two of its units (one of its own, one blank).
+constexpr std::size_t longest_line = 32767;
+constexpr std::size_t most_arguments = longest_line / 2 + 1;
+// A UTF-16 unit becomes at most three bytes: two in the double-byte code
+// pages, three where the code page is UTF-8.
+constexpr std::size_t bytes_per_unit = 3;
+constexpr std::size_t room = (longest_line + 1) * bytes_per_unit;
+
+char argument_bytes[room];
+char no_bytes[1];
+char* argument_list[most_arguments + 1];
+wchar_t wide_path[longest_line + 1];
+char path_bytes[room];
+
+// Without WC_NO_BEST_FIT_CHARS Windows writes a look-alike for a character
+// the code page lacks: under 1252 full-width "＜" and "＂" become '<' and
+// '"' and "ｓｙｓ" becomes "sys", under 932 a yen sign becomes a backslash.
+// A caller who escaped the ASCII forms would get markup, another command or
+// another file; "?" is none of these.  UTF-8 holds every character, and
+// there Windows refuses both the flag and a default character.  Returns the
+// bytes written, the terminator included; 0 when the text does not fit (a
+// size of 0 would ask for the size needed instead).
+int to_ansi(const wchar_t* text, char* out, std::size_t size) {
+  if (size == 0)
+    return 0;
+  bool utf8 = GetACP() == CP_UTF8;
+  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* unknown = utf8 ? nullptr : "?";
+  return WideCharToMultiByte(CP_ACP, flags, text, -1, out, static_cast<int>(size), unknown,
+                             nullptr);
+}
+
+}  // namespace
+
+char** ansi_arguments(int& argc, wchar_t** wide) {
+  if (argc < 0 || wide == nullptr)
+    argc = 0;
+  if (static_cast<std::size_t>(argc) > most_arguments)
+    argc = static_cast<int>(most_arguments);
+  std::size_t used = 0;
+  for (int i = 0; i < argc; i++) {
+    int n = to_ansi(wide[i], argument_bytes + used, room - used);
+    // An empty argument where the bytes would not fit, which no command
+    // line within the limit above comes near.
+    argument_list[i] = n > 0 ? argument_bytes + used : no_bytes;
+    used += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  argument_list[argc] = nullptr;
+  return argument_list;
+}
+
+// The path in the ANSI code page, as the arguments are; cut afterwards, so
+// that the limit counts bytes of that code page.
+bool read_program_path(char (&path)[program_path_size]) {
+  DWORD units = GetModuleFileNameW(nullptr, wide_path, longest_line + 1);
+  if (units == 0 || units > longest_line)
+    return false;
+  if (to_ansi(wide_path, path_bytes, room) <= 0)
+    return false;
+  const void* end = std::memchr(path_bytes, '\0', program_path_size - 1);
+  const std::size_t size =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - path_bytes)
+                     : program_path_size - 1;
+  std::memcpy(path, path_bytes, size);
+  path[size] = '\0';
+  return true;
+}
+
+namespace {
+
+// The C runtime counts bytes in an unsigned int and answers in an int.
+constexpr std::size_t largest_call = INT_MAX;
+
+unsigned int call_size(std::size_t size) {
+  return static_cast<unsigned int>(size < largest_call ? size : largest_call);
+}
+
+}  // namespace
+
+// Without binary mode the C runtime would turn each LF that the stream
+// already wrote as CR LF into CR CR LF.  A write into a pipe whose reader
+// has gone fails with an error here; there is no signal to ignore.
+void prepare_stdout() {
+  _setmode(1, _O_BINARY);
+}
+
+bool write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    int n = _write(fd, bytes, call_size(size));
+    if (n <= 0)
+      return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long read_some(int fd, char* bytes, std::size_t size) {
+  return _read(fd, bytes, call_size(size));
+}
+
+int open_for_reading(const char* path) {
+  int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0)
+    return -1;
+  // A directory is no text file, whatever the open said.
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+    _close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void close_file(int fd) {
+  _close(fd);
+}
+
+namespace {
+
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool identify(int fd, FILE_ID_INFO& id) {
+  HANDLE handle = handle_of(fd);
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0;
+}
+
+// The same file: the same identifier on the same volume.  Wine tells no
+// volume (0) for a handle the process inherited, so an unknown volume
+// matches any; the worst a false match can do is end the copy of a file
+// that grows at the size it had.
+bool same_file(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
+  return (a.VolumeSerialNumber == b.VolumeSerialNumber || a.VolumeSerialNumber == 0 ||
+          b.VolumeSerialNumber == 0) &&
+         std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
+}
+
+}  // namespace
+
+// cmd's ">>" writes from the end of the file: only a write from a place
+// before the end overwrites what is still to read.
+copy_plan plan_copy(int in, int out) {
+  copy_plan plan;
+  FILE_ID_INFO to;
+  FILE_ID_INFO from;
+  LARGE_INTEGER size;
+  LARGE_INTEGER at;
+  if (identify(out, to) && identify(in, from) && same_file(to, from) &&
+      GetFileSizeEx(handle_of(in), &size) != 0) {
+    plan.limit = static_cast<std::uint64_t>(size.QuadPart);
+    plan.in_place = SetFilePointerEx(handle_of(out), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 &&
+                    at.QuadPart < size.QuadPart;
+  }
+  return plan;
+}
+
+char* reserve_memory(std::size_t size) {
+  return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void release_memory(char* memory, std::size_t) {
+  VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+void cut_file_here(int fd) {
+  SetEndOfFile(handle_of(fd));
+}
+
+// Windows has no zero-copy call for this; the block copy does the work.
+bool copy_zero(int, int) {
+  return false;
+}
+
+}  // namespace htmlpieces
