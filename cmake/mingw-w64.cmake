@@ -26,6 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program of the build (the tests too) carries its C++ run time, so
 # that it needs no DLL beyond those of Windows itself.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC keeps the Windows stack 16-byte aligned only, yet may spill a 32-byte
+# AVX2 register with an aligned move; the assembler makes every such move
+# an unaligned one, which costs nothing on a processor that has AVX2.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 
 # Wine runs the programs.  wine64 is called directly: without the 32-bit
 # Wine the wrapper script prints a hint on standard error.  Its debug

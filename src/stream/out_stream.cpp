@@ -55,10 +55,11 @@ void put_raw(const char* bytes, std::size_t size) {
   }
 }
 
+// Below this much room the buffer is flushed rather than filled in slices.
+constexpr std::size_t least_room = std::size_t{64} * 1024;
+
 // The Windows text convention: each LF goes out as CR LF.
 void put_text(const char* bytes, std::size_t size) {
-  // Below this much room the buffer is flushed rather than filled in slices.
-  constexpr std::size_t least_room = std::size_t{64} * 1024;
   while (size > 0 && !stream.failed) {
     std::size_t room = buffer_size - stream.used;
     if (room < 2 * size && room < least_room) {
@@ -87,19 +88,36 @@ void copy_by_blocks(int fd, std::uint64_t limit) {
   }
 }
 
-// Reads as the Windows text streams do: every CR dropped, and the first
-// 0x1A is the end of the input.
+// A file's bytes in the Windows text convention both ways at once: every CR
+// dropped, every LF as CR LF, and the first 0x1A is the end of the text.
+void put_file_text(const char* bytes, std::size_t size, bool& ended) {
+  const text_kernel& kernel = fastest_text_kernel();
+  while (size > 0 && !stream.failed && !ended) {
+    std::size_t room = buffer_size - stream.used;
+    if (room < 2 * size && room < least_room) {
+      out_flush();
+      room = buffer_size;
+    }
+    std::size_t take = size < room / 2 ? size : room / 2;
+    stream.used += kernel.file_text(buffer + stream.used, bytes, take, ended);
+    bytes += take;
+    size -= take;
+  }
+}
+
+// Reads as the Windows text streams do, block by block, each block going
+// straight into the buffer as it is written.
 void copy_as_windows_text(int fd, std::uint64_t limit) {
   // Small enough to stay in the processor's cache with the output buffer,
   // which keeps both the time and the memory of a copy near cat's.
-  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
+  HTMLPIECES_LARGE_BUFFER static char block[least_room];
   bool ended = false;
   while (!ended && limit != 0 && !stream.failed) {
     long n = read_some(fd, block, within(sizeof block, limit));
     if (n <= 0)
       return;
     limit -= static_cast<std::uint64_t>(n);
-    out_write(block, keep_text(block, static_cast<std::size_t>(n), ended));
+    put_file_text(block, static_cast<std::size_t>(n), ended);
   }
 }
 
@@ -183,12 +201,12 @@ void out_copy_fd(int fd, const copy_plan& plan) {
   copy_by_blocks(fd, plan.limit);
 }
 
-void out_file_bytes(char* bytes, std::size_t size) {
-  if (windows_text) {
-    bool ended = false;
-    size = keep_text(bytes, size, ended);
-  }
-  out_write(bytes, size);
+void out_file_bytes(const char* bytes, std::size_t size) {
+  bool ended = false;
+  if (windows_text)
+    put_file_text(bytes, size, ended);
+  else
+    out_write(bytes, size);
 }
 
 void out_flush() {

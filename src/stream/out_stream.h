@@ -135,9 +135,8 @@ copy_plan out_plan_copy(int fd);
 // dropped and the first 0x1A ending it.  The kernel's zero-copy call is
 // used where the plan allows it.
 void out_copy_fd(int fd, const copy_plan& plan);
-// Writes the bytes of a file held in memory as out_copy_fd writes a file's;
-// they may be changed in place.
-void out_file_bytes(char* bytes, std::size_t size);
+// Writes the bytes of a file held in memory as out_copy_fd writes a file's.
+void out_file_bytes(const char* bytes, std::size_t size);
 void out_flush();
 // Flushes for the last time; the file behind the stream ends where the
 // writing ended when out_cut_file_at_end was called.

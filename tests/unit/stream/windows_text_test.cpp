@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace htmlpieces {
 namespace {
@@ -18,7 +21,9 @@ std::string expanded(const std::string& text) {
   return out;
 }
 
-std::string kept(const std::string& text, bool& ended) {
+// A file's text as it is written: CRs dropped, then LFs as CR LF, up to
+// the first 0x1A.
+std::string file_text(const std::string& text, bool& ended) {
   std::string out;
   ended = false;
   for (char c : text) {
@@ -26,6 +31,8 @@ std::string kept(const std::string& text, bool& ended) {
       ended = true;
       break;
     }
+    if (c == '\n')
+      out += '\r';
     if (c != '\r')
       out += c;
   }
@@ -62,6 +69,22 @@ std::vector<std::string> boundary_cases() {
     texts.push_back(crlf.substr(0, size));
     texts.push_back(crlf.substr(1, size));
   }
+  // Texts of every length to 600 bytes, from dense with the special bytes
+  // to sparse, against the same model.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (std::size_t size = 0; size < 600; ++size) {
+    std::string text(size, 'x');
+    const auto one_in = static_cast<std::uint32_t>(2 + size % 40);
+    for (char& c : text) {
+      const std::uint32_t r = next();
+      if (r % one_in == 0)
+        c = "\n\r\n\r\n\r\x1A"[r / one_in % 7];
+      else
+        c = static_cast<char>(r);
+    }
+    texts.push_back(text);
+  }
   return texts;
 }
 
@@ -72,24 +95,52 @@ std::string shown(const std::string& text) {
   return '"' + out + '"';
 }
 
-TEST(WindowsText, ExpandLineEnds) {
-  for (const std::string& text : boundary_cases()) {
-    std::string out(2 * text.size() + 64, '\0');
-    out.resize(expand_line_ends(out.data(), text.data(), text.size()));
-    ASSERT_EQ(expanded(text), out) << shown(text);
+// Room for what a kernel may store, with a fence after it that must stay.
+struct output {
+  explicit output(std::size_t size) : bytes(2 * size + fence, '#') {}
+  static constexpr std::size_t fence = 64;
+  std::string bytes;
+  bool fence_stands(std::size_t size) const {
+    return bytes.compare(2 * size, fence, std::string(fence, '#')) == 0;
+  }
+};
+
+// Every kernel this processor runs, each forced in turn, against the model.
+TEST(WindowsText, EveryKernelExpandsLineEnds) {
+  for (const text_kernel& kernel : text_kernels()) {
+    if (!kernel.runs_here()) {
+      std::printf("kernel %s does not run on this processor: not tested here\n", kernel.name);
+      continue;
+    }
+    for (const std::string& text : boundary_cases()) {
+      output out(text.size());
+      const std::size_t n = kernel.expand(out.bytes.data(), text.data(), text.size());
+      ASSERT_EQ(expanded(text), out.bytes.substr(0, n)) << kernel.name << ' ' << shown(text);
+      ASSERT_TRUE(out.fence_stands(text.size())) << kernel.name << ' ' << shown(text);
+    }
   }
 }
 
-TEST(WindowsText, KeepText) {
-  for (const std::string& text : boundary_cases()) {
-    bool want_ended = false;
-    const std::string want = kept(text, want_ended);
-    std::string block = text;
-    bool ended = false;
-    block.resize(keep_text(block.data(), block.size(), ended));
-    ASSERT_EQ(want, block) << shown(text);
-    ASSERT_EQ(want_ended, ended) << shown(text);
+TEST(WindowsText, EveryKernelWritesFileText) {
+  for (const text_kernel& kernel : text_kernels()) {
+    if (!kernel.runs_here())
+      continue;  // said by the test above
+    for (const std::string& text : boundary_cases()) {
+      bool want_ended = false;
+      const std::string want = file_text(text, want_ended);
+      output out(text.size());
+      bool ended = true;  // the kernel must say
+      const std::size_t n = kernel.file_text(out.bytes.data(), text.data(), text.size(), ended);
+      ASSERT_EQ(want, out.bytes.substr(0, n)) << kernel.name << ' ' << shown(text);
+      ASSERT_EQ(want_ended, ended) << kernel.name << ' ' << shown(text);
+      ASSERT_TRUE(out.fence_stands(text.size())) << kernel.name << ' ' << shown(text);
+    }
   }
+}
+
+TEST(WindowsText, ThereIsAKernelThatRunsHere) {
+  EXPECT_TRUE(fastest_text_kernel().runs_here());
+  std::printf("fastest kernel here: %s\n", fastest_text_kernel().name);
 }
 
 }  // namespace
