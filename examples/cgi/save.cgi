@@ -30,10 +30,22 @@ field() {
     }'
 }
 
+# too_long: the answer to a form that cannot be shown whole.
+too_long() {
+  printf 'Status: 413 Content Too Large\nContent-Type: text/html; charset=UTF-8\n\n'
+  exec "$sys" page-ref settings.cgi 2 '入力が長すぎます。'
+}
+
 if [ "${REQUEST_METHOD:-GET}" = POST ]; then
   length=${CONTENT_LENGTH:-0}
   case $length in '' | *[!0-9]*) length=0 ;; esac
-  form=$(dd ibs=1 obs=65536 count="$length" 2>/dev/null)
+  # One operand holds 128 KiB at most, and a value shown costs at most three
+  # bytes of the body per byte (%XX): a longer body is refused unread (the
+  # digits are counted first, so that no length overflows the test).
+  if [ ${#length} -gt 6 ] || [ "$length" -gt 393216 ]; then too_long; fi
+  # head reads in blocks and stops at the length; the server owes no end of
+  # file after the body.
+  form=$(head -c "$length")
 else
   form=${QUERY_STRING:-}
 fi
@@ -42,9 +54,6 @@ message="保存しました。<BR>色の属性: $(field body)<BR>配置: $(field
 message="${message}入力の種類: $(field intype)<BR>文字の飾り: $(field txtdec)<BR>"
 message="${message}コメント: $(field comment)"
 # One operand holds 128 KiB at most.
-if [ ${#message} -gt 120000 ]; then
-  printf 'Status: 413 Content Too Large\n'
-  message='入力が長すぎます。'
-fi
+[ ${#message} -le 120000 ] || too_long
 printf 'Content-Type: text/html; charset=UTF-8\n\n'
 exec "$sys" page-ref settings.cgi 2 "$message"
