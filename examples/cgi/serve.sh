@@ -142,7 +142,7 @@ case $server in
   nginx)
     rm -f "$state/fcgiwrap.socket"
     # Only the four pages are ever run, whatever nginx passes on.
-    start "$fcgiwrap" -c 8 -s "unix:$state/fcgiwrap.socket" \
+    start "$fcgiwrap" -c "$(nproc)" -s "unix:$state/fcgiwrap.socket" \
       -p "$HTMLPIECES_ROOT/settings.cgi" -p "$HTMLPIECES_ROOT/show.cgi" \
       -p "$HTMLPIECES_ROOT/save.cgi" -p "$HTMLPIECES_ROOT/notice.cgi" \
       2>>"$state/cgi-stderr.log"
