@@ -54,33 +54,42 @@ HTMLPIECES_ROOT=$(cd "${HTMLPIECES_ROOT:-$here}" && pwd) || fail "no folder ${HT
 sys=${HTMLPIECES_SYS:-sys.exe}
 case $sys in
   */*) ;;
-  *) sys=$(command -v "$sys") || fail "no $sys on PATH: name the program in HTMLPIECES_SYS" ;;
+  *) sys=$(command -v "$sys") || fail "no ${HTMLPIECES_SYS:-sys.exe} on PATH: name the program in HTMLPIECES_SYS" ;;
 esac
 HTMLPIECES_SYS=$(cd "$(dirname "$sys")" && pwd)/$(basename "$sys")
 [ -x "$HTMLPIECES_SYS" ] || fail "$HTMLPIECES_SYS is not a program"
-HTMLPIECES_STATE=${HTMLPIECES_STATE:-$(mktemp -d "${TMPDIR:-/tmp}/htmlpieces-serve.XXXXXX")}
-mkdir -p "$HTMLPIECES_STATE/empty" "$HTMLPIECES_STATE/nginx/site"
-HTMLPIECES_STATE=$(cd "$HTMLPIECES_STATE" && pwd)
-export HTMLPIECES_PORT HTMLPIECES_ROOT HTMLPIECES_STATE HTMLPIECES_SYS
-state=$HTMLPIECES_STATE
-
 # As root, every process runs as an ordinary user, who must be able to read
-# the scripts and run the program; the state folder becomes that user's.
+# the scripts, run the program and write in the state folder (one made here
+# becomes theirs).
 as_user=
 if [ "$(id -u)" = 0 ]; then
   user=${HTMLPIECES_USER:-www-data}
   id "$user" >/dev/null 2>&1 || fail "no user $user (set HTMLPIECES_USER)"
   as_user="setpriv --reuid=$user --regid=$(id -g "$user") --init-groups --"
-  chown -R "$user" "$state"
   $as_user test -r "$HTMLPIECES_ROOT/settings.cgi" -a -x "$HTMLPIECES_SYS" ||
     fail "$user cannot read $HTMLPIECES_ROOT or run $HTMLPIECES_SYS"
 fi
+if [ -z "${HTMLPIECES_STATE:-}" ]; then
+  HTMLPIECES_STATE=$(mktemp -d "${TMPDIR:-/tmp}/htmlpieces-serve.XXXXXX")
+  [ -z "$as_user" ] || chown "$user" "$HTMLPIECES_STATE"
+fi
+$as_user mkdir -p "$HTMLPIECES_STATE/empty" "$HTMLPIECES_STATE/nginx/site" ||
+  fail "cannot write in $HTMLPIECES_STATE${as_user:+ as $user}"
+HTMLPIECES_STATE=$(cd "$HTMLPIECES_STATE" && pwd)
+export HTMLPIECES_PORT HTMLPIECES_ROOT HTMLPIECES_STATE HTMLPIECES_SYS
+state=$HTMLPIECES_STATE
 
 # nginx reads no environment: its configuration, and the site's lines, are
 # written into the state folder with the values in place of the names.
 fill_in() {
-  sed -e "s|\${HTMLPIECES_PORT}|$HTMLPIECES_PORT|g" -e "s|\${HTMLPIECES_ROOT}|$HTMLPIECES_ROOT|g" \
-    -e "s|\${HTMLPIECES_STATE}|$state|g" -e "s|\${HTMLPIECES_SYS}|$HTMLPIECES_SYS|g" "$1" >"$2"
+  sed -e "s|\${HTMLPIECES_PORT}|$HTMLPIECES_PORT|g" -e "s|\${HTMLPIECES_ROOT}|$(literal "$HTMLPIECES_ROOT")|g" \
+    -e "s|\${HTMLPIECES_STATE}|$(literal "$state")|g" \
+    -e "s|\${HTMLPIECES_SYS}|$(literal "$HTMLPIECES_SYS")|g" "$1" >"$2"
+}
+
+# literal TEXT: TEXT as the replacement of a sed command s|...|TEXT|.
+literal() {
+  printf '%s\n' "$1" | sed 's/[|&\\]/\\&/g'
 }
 
 # Each program runs in a session of its own, so that stopping it can end

@@ -12,7 +12,7 @@
 //
 //   HTMLPIECES_SERVERS   the servers to test (default "lighttpd apache2 nginx")
 
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -296,12 +296,17 @@ export async function startServer(kind, programPath, prepare = () => {}) {
   if (!fs.existsSync(source)) throw new Error(`program not found: ${source}`);
 
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-`));
-  // Started as root, serve.sh runs the servers as an ordinary user, who must
-  // reach the scripts and the program (it makes the state folder theirs).
-  if (process.getuid() === 0) fs.chmodSync(folder, 0o755);
   const server = new Server(kind, folder);
   fs.mkdirSync(path.join(folder, 'bin'));
   fs.mkdirSync(server.state);
+  // Started as root, serve.sh runs the servers as an ordinary user, who must
+  // reach the scripts and the program, and write in the state folder.
+  if (process.getuid() === 0) {
+    const user = process.env.HTMLPIECES_USER || 'www-data';
+    const id = (flag) => Number(spawnSync('id', [flag, user], { encoding: 'utf8' }).stdout);
+    fs.chmodSync(folder, 0o755);
+    fs.chownSync(server.state, id('-u'), id('-g'));
+  }
   fs.cpSync(examples, server.docroot, { recursive: true });
   placeProgram(source, server.program);
   await prepare(server.docroot);
