@@ -87,8 +87,10 @@ function serverSuite(kind) {
       body: Buffer.from(await response.arrayBuffer()) };
   }
 
+  // Sends form (fields, or the body's text as it is) as a form's POST.
   function post(url, form) {
-    return get(url, { method: 'POST', body: new URLSearchParams(form),
+    const body = typeof form === 'string' ? form : new URLSearchParams(form).toString();
+    return get(url, { method: 'POST', body,
       headers: { 'content-type': 'application/x-www-form-urlencoded' } });
   }
 
@@ -212,6 +214,18 @@ function serverSuite(kind) {
         assertBytes(got.body, model.savePage(values), form);
       }
     });
+
+    test('characters a client sent as they are, not as %XX, are escaped too', async () => {
+      const cases = [
+        ['comment=<i>"it\'s"</i>&align=%3Cb%3E', { comment: '<i>"it\'s"</i>', align: '<b>' }],
+        ['comment=%<%3<%2\'%"', { comment: '%<%3<%2\'%"' }],
+        ['comment=<%3C>%3e"%22\'%27', { comment: '<<>>""\'\'' }],
+      ];
+      for (const [form, values] of cases) {
+        const got = await post('save.cgi', form);
+        assertBytes(got.body, model.savePage(values), form);
+      }
+    });
   });
 
   describe('long bodies', () => {
@@ -231,6 +245,7 @@ function serverSuite(kind) {
     test('a body over the handler\'s limit, up to 1 MiB, is refused with 413', async () => {
       for (const size of [bodyLimit + 1, 1024 * 1024]) {
         const form = `comment=${'%41'.repeat(size)}`.slice(0, size);
+        assert.equal(Buffer.byteLength(form), size);
         const got = await post('save.cgi', form);
         assert.equal(got.status, 413, `${size} bytes`);
         assertBytes(got.body, model.tooLongPage(), `${size} bytes`);
@@ -328,13 +343,20 @@ describe('save.cgi on its own', () => {
   const refused = model.bytes('Status: 413 Content Too Large\nContent-Type: text/html; charset=UTF-8\n\n',
     model.tooLongPage());
 
-  test('a body over the limit is refused without being read', async () => {
-    for (const length of [String(bodyLimit + 1), '1048576', '99999999999999999999999']) {
-      const got = await runSave({ CONTENT_LENGTH: length }, []);
-      assert.equal(got.signal, null, `CONTENT_LENGTH=${length}: waited for the body`);
-      assert.equal(got.stderr, '', length);
+  test('a body over the limit is refused, and read no further than its length', async () => {
+    for (const length of [bodyLimit + 1, 1024 * 1024]) {
+      const body = 'comment=x'.padEnd(length, 'x');
+      const got = await runSave({ CONTENT_LENGTH: String(length) },
+        [body.slice(0, 1000), body.slice(1000), '&more=after the body']);
+      assert.equal(got.signal, null, `CONTENT_LENGTH=${length}: waited for more than the body`);
+      assert.equal(got.stderr, '', `CONTENT_LENGTH=${length}`);
       assertBytes(got.stdout, refused, `CONTENT_LENGTH=${length}`);
     }
+    // No server passes a length this long on; nothing is read.
+    const got = await runSave({ CONTENT_LENGTH: '99999999999999999999999' }, []);
+    assert.equal(got.signal, null, 'waited for a body of 99999999999999999999999 bytes');
+    assert.equal(got.stderr, '');
+    assertBytes(got.stdout, refused, 'CONTENT_LENGTH=99999999999999999999999');
   });
 
   test('it reads CONTENT_LENGTH bytes and no more, however they arrive', async () => {
