@@ -317,20 +317,33 @@ describe('every server', () => {
 
 // The form handler run as the servers run it, with nothing in between.
 describe('save.cgi on its own', () => {
+  // Runs save.cgi with env and the pieces of input on its standard input;
+  // resolves with what it wrote, and the CPU seconds it and what it ran took.
   function runSave(env, input) {
     return new Promise((resolve, reject) => {
-      const child = spawn(path.join(examples, 'save.cgi'), [], { cwd: examples,
+      const child = spawn('/bin/sh', ['-c', '"$0"; times >&3', path.join(examples, 'save.cgi')], {
+        cwd: examples, detached: true, stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
         env: { PATH: '/usr/bin:/bin', REQUEST_METHOD: 'POST', HTMLPIECES_SYS: path.resolve(root, program),
-          ...env }, stdio: ['pipe', 'pipe', 'pipe'] });
+          ...env } });
       const out = [];
       const err = [];
-      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      const times = [];
+      let killed = false;
+      const timer = setTimeout(() => {
+        killed = true;
+        process.kill(-child.pid, 'SIGKILL');
+      }, 5000);
       child.stdout.on('data', (c) => out.push(c));
       child.stderr.on('data', (c) => err.push(c));
+      child.stdio[3].on('data', (c) => times.push(c));
       child.once('error', reject);
-      child.once('close', (status, signal) => {
+      child.once('close', () => {
         clearTimeout(timer);
-        resolve({ status, signal, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString() });
+        // times: the shell's user and system time, then its children's.
+        const t = [...Buffer.concat(times).toString().matchAll(/(\d+)m([\d.]+)s/g)]
+          .map((m) => Number(m[1]) * 60 + Number(m[2]));
+        resolve({ killed, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString(),
+          cpu: t.length === 4 ? t[2] + t[3] : NaN });
       });
       // The body, in pieces some time apart; the standard input stays open,
       // as a server may leave it: only a handler that reads no more than it
@@ -348,13 +361,13 @@ describe('save.cgi on its own', () => {
       const body = 'comment=x'.padEnd(length, 'x');
       const got = await runSave({ CONTENT_LENGTH: String(length) },
         [body.slice(0, 1000), body.slice(1000), '&more=after the body']);
-      assert.equal(got.signal, null, `CONTENT_LENGTH=${length}: waited for more than the body`);
+      assert.ok(!got.killed, `CONTENT_LENGTH=${length}: waited for more than the body`);
       assert.equal(got.stderr, '', `CONTENT_LENGTH=${length}`);
       assertBytes(got.stdout, refused, `CONTENT_LENGTH=${length}`);
     }
     // No server passes a length this long on; nothing is read.
     const got = await runSave({ CONTENT_LENGTH: '99999999999999999999999' }, []);
-    assert.equal(got.signal, null, 'waited for a body of 99999999999999999999999 bytes');
+    assert.ok(!got.killed, 'waited for a body of 99999999999999999999999 bytes');
     assert.equal(got.stderr, '');
     assertBytes(got.stdout, refused, 'CONTENT_LENGTH=99999999999999999999999');
   });
@@ -363,9 +376,23 @@ describe('save.cgi on its own', () => {
     const form = 'align=LEFT&comment=%E6%97%A5%E6%9C%AC';
     const got = await runSave({ CONTENT_LENGTH: String(form.length) },
       [form.slice(0, 5), form.slice(5, 21), `${form.slice(21)}&body=ignored`]);
-    assert.equal(got.signal, null, 'waited for more than CONTENT_LENGTH');
+    assert.ok(!got.killed, 'waited for more than CONTENT_LENGTH');
     assert.equal(got.stderr, '');
     assertBytes(got.stdout, model.bytes('Content-Type: text/html; charset=UTF-8\n\n',
       model.savePage({ align: 'LEFT', comment: '日本' })), form);
+  });
+
+  // One read call per byte, as a handler reading with dd ibs=1 makes, costs
+  // about 0.4 s of CPU for such a body; read in blocks, with the fields
+  // picked out of it, about 40 ms.
+  test('a body at the limit costs little CPU: it is read in blocks', async () => {
+    const comment = 'x'.repeat(100 * 1024);
+    const body = `comment=${comment}&unused=`.padEnd(bodyLimit, 'y');
+    const got = await runSave({ CONTENT_LENGTH: String(bodyLimit) }, [body]);
+    assert.ok(!got.killed, 'waited for more than CONTENT_LENGTH');
+    assertBytes(got.stdout, model.bytes('Content-Type: text/html; charset=UTF-8\n\n',
+      model.savePage({ comment })), `${bodyLimit} bytes`);
+    console.log(`save.cgi took ${(got.cpu * 1000).toFixed(0)} ms of CPU for a ${bodyLimit}-byte body`);
+    assert.ok(got.cpu < 0.2, `${got.cpu} s of CPU for ${bodyLimit} bytes`);
   });
 });
