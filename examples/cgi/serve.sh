@@ -125,7 +125,7 @@ wait_for() {
 # session, and 5 s later, or once the program has ended, SIGKILL for
 # whatever is left in it.
 stop() {
-  trap '' INT TERM
+  trap '' HUP INT TERM
   for pid in $pids; do
     kill -s TERM -- "-$pid" 2>/dev/null || true
     i=0
@@ -137,8 +137,11 @@ stop() {
     wait "$pid" 2>/dev/null || true
   done
 }
-trap 'stop; exit 0' INT TERM
+# A closed terminal (SIGHUP) would otherwise leave the sessions running.
+trap 'stop; exit 0' HUP INT TERM
 
+# A pid file left by a server that was killed would say "started" too soon.
+rm -f "$state/lighttpd.pid" "$state/apache2.pid" "$state/nginx.pid"
 case $server in
   lighttpd)
     start "$binary" -D -f "$here/lighttpd.conf"
