@@ -40,6 +40,17 @@ else()
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME htmlpieces)
+  # The examples, where Debian packages keep theirs; the modes are set here,
+  # not taken from the checkout, so that every clone packs the same bytes.
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces/examples
+          DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+          PATTERN "*.cgi" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+          PATTERN "serve.sh" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 set(CPACK_PACKAGE_NAME htmlpieces)

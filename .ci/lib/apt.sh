@@ -1,7 +1,7 @@
 # Sourced by the CI steps: apt_install PACKAGE... installs Debian packages
 # with apt-get, after an update, and starts no service while it does (the
-# lighttpd package would start the system's own server on port 80; the tests
-# start their own).
+# packages of lighttpd, apache2, nginx and fcgiwrap would start the system's
+# own servers; the tests start their own).
 apt_install() {
   apt-get update -q
   local policy=/usr/sbin/policy-rc.d made=0 rc=0
@@ -12,6 +12,26 @@ apt_install() {
     -o DPkg::Lock::Timeout=600 "$@" || rc=$?
   [ "$made" = 1 ] && rm -f "$policy"
   return "$rc"
+}
+
+# cgi_servers_missing: the Debian packages of the web servers that
+# examples/cgi/serve.sh starts (and of fcgiwrap) that are not installed.
+cgi_servers_missing() {
+  local name
+  for name in lighttpd apache2 nginx fcgiwrap; do
+    PATH=$PATH:/usr/sbin command -v "$name" >/dev/null || echo "$name"
+  done
+}
+
+# no_system_servers: fails when the system's own lighttpd, Apache httpd,
+# nginx or fcgiwrap is running (an install that started one, or a test that
+# did): each leaves its pid file or socket in /run.
+no_system_servers() {
+  local file found=0
+  for file in /run/lighttpd.pid /run/apache2/apache2.pid /run/nginx.pid /run/fcgiwrap.socket; do
+    [ ! -e "$file" ] || { echo "the system's own server runs: $file" >&2; found=1; }
+  done
+  return "$found"
 }
 
 # need_browser: fails, unless HTMLPIECES_SKIP_BROWSER=1 (then exits the step

@@ -1,16 +1,20 @@
-# The example CGI scripts under Debian's lighttpd, started by the tests
-# themselves on 127.0.0.1 (a free port, a temporary folder, always stopped):
-# every page byte for byte, hostile input, clients that leave mid-page, then
-# a bounded load test (counts and bytes checked, rates printed).  The same
-# pages in Chromium are the browser step's.
+# The example CGI scripts under each web server that examples/cgi/serve.sh
+# starts (Debian's lighttpd, apache2 with mod_cgid, nginx with fcgiwrap),
+# started by the tests themselves on 127.0.0.1 (a free port, a temporary
+# folder, always stopped): every page byte for byte and the same under each
+# server, nothing but the pages served, hostile input, long bodies, clients
+# that leave mid-page, then a bounded load test per server (counts and bytes
+# checked, rates printed).  The same pages in Chromium are the browser step's.
 set -euo pipefail
 . .ci/lib/apt.sh
+step_start=$(date +%s)
 
-need=()
-command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
+mapfile -t need < <(cgi_servers_missing)
 command -v node >/dev/null || need+=(nodejs)
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
-echo "-- $(PATH=$PATH:/usr/sbin lighttpd -v), node $(node --version)"
+no_system_servers
+echo "-- $(PATH=$PATH:/usr/sbin lighttpd -v); $(/usr/sbin/apache2 -v | head -1);" \
+  "$(/usr/sbin/nginx -v 2>&1); fcgiwrap $(dpkg-query -W -f '${Version}' fcgiwrap); node $(node --version)"
 
 build=build/ci-cgi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHTMLPIECES_WERROR=ON >/dev/null
@@ -19,5 +23,6 @@ export HTMLPIECES_PROGRAM="$build/sys.exe"
 
 start=$(date +%s)
 timeout 300 node --test --test-force-exit tests/cgi/cgi.test.mjs
-timeout 300 node tests/cgi/load.mjs
-echo "-- CGI checks took $(( $(date +%s) - start )) s"
+timeout 600 node tests/cgi/load.mjs
+no_system_servers
+echo "-- CGI checks took $(( $(date +%s) - start )) s; the step $(( $(date +%s) - step_start )) s"

@@ -50,6 +50,13 @@ wanted=(
   "share/doc/htmlpieces/changelog.gz"
   "share/lintian/overrides/htmlpieces"
 )
+# The examples, as they are in the project; the scripts among them executable.
+examples=(cgi/apache2.conf cgi/lighttpd.conf cgi/nginx.conf cgi/site/apache2.conf cgi/site/lighttpd.conf
+  cgi/site/nginx.conf cgi/texts/notes.txt cgi/texts/notice.txt windows/page.bat)
+scripts=(cgi/serve.sh cgi/settings.cgi cgi/show.cgi cgi/save.cgi cgi/notice.cgi)
+for example in "${examples[@]}" "${scripts[@]}"; do
+  wanted+=("share/doc/htmlpieces/examples/$example")
+done
 # Lists an archive as "PATH" and "PATH -> TARGET" lines, PREFIX cut off.
 entries() {
   tar -tvf "$1" | awk -v prefix="$2" '{
@@ -77,6 +84,15 @@ if readelf -S "$data/tree/usr/bin/sys.exe" | grep -qE '\.symtab|\.debug|\.commen
   echo "usr/bin/sys.exe in the .deb is not stripped" >&2
   exit 1
 fi
+for example in "${examples[@]}" "${scripts[@]}"; do
+  cmp -s "examples/$example" "$data/tree/usr/share/doc/htmlpieces/examples/$example" ||
+    { echo "examples/$example is not the same in the .deb" >&2; exit 1; }
+done
+for example in "${scripts[@]}"; do
+  [ -x "$data/tree/usr/share/doc/htmlpieces/examples/$example" ] ||
+    { echo "examples/$example is not executable in the .deb" >&2; exit 1; }
+done
+echo "-- the .deb holds the examples as they are, in /usr/share/doc/htmlpieces/examples"
 
 echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown"
 report=$(lintian --display-level '>=pedantic' --display-experimental --display-info \

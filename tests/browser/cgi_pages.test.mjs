@@ -1,13 +1,16 @@
-// The example CGI scripts served by a real lighttpd (tests/cgi/server.mjs)
-// and loaded over HTTP in headless Chromium: the settings form's SELECTs and
-// its Shift_JIS labels, the form sent and answered, the answer's refresh to
-// its target after its delay, and the text files inside their PRE blocks.
-// Each page is also photographed as Chromium draws it.
+// The example CGI scripts served by examples/cgi/serve.sh under each server
+// (tests/cgi/server.mjs) and loaded over HTTP in headless Chromium: the
+// settings form's SELECTs and its Shift_JIS labels, the form sent and
+// answered, the answer's refresh to its target after its delay, and the
+// text files inside their PRE blocks.  Each page is also photographed as
+// Chromium draws it.
 //
 //   HTMLPIECES_PROGRAM      the program to serve (default build/release/sys.exe)
+//   HTMLPIECES_SERVERS      the servers (default "lighttpd apache2 nginx")
 //   HTMLPIECES_CHROMIUM     the browser (default: chromium on PATH)
-//   HTMLPIECES_SCREENSHOTS  a folder for the pictures (default: a temporary
-//                           one); doc/images is the README's
+//   HTMLPIECES_SCREENSHOTS  a folder for the pictures of the first server
+//                           (default: a temporary one, as for the others);
+//                           doc/images is the README's
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,37 +18,36 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { bounded, browserPath, closePage, launchBrowser } from './browser.mjs';
-import { root, startServer } from '../cgi/server.mjs';
+import { root, servers, startServer } from '../cgi/server.mjs';
 import { lists, txtdec } from '../cgi/model.mjs';
 
 const program = process.env.HTMLPIECES_PROGRAM || 'build/release/sys.exe';
-const shots = process.env.HTMLPIECES_SCREENSHOTS
-  ? path.resolve(root, process.env.HTMLPIECES_SCREENSHOTS)
-  : fs.mkdtempSync(path.join(os.tmpdir(), 'htmlpieces-shots-'));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'htmlpieces-shots-'));
+const shotsOf = (kind) => (process.env.HTMLPIECES_SCREENSHOTS && kind === servers[0]
+  ? path.resolve(root, process.env.HTMLPIECES_SCREENSHOTS) : path.join(scratch, kind));
 const timeouts = { launch: 30_000, action: 10_000, close: 5_000, test: 30_000 };
 const bound = { timeout: timeouts.test };
 
-let server;
 let browser;
 let context;
+// The server of the suite under way, and the folder for its pictures.
+let server;
+let shots;
 
 before(async () => {
-  server = await startServer(program);
   assert.ok(browserPath, 'no chromium on PATH and HTMLPIECES_CHROMIUM unset');
   browser = await launchBrowser(timeouts.launch);
   // A low viewport, so that a full-page picture is as tall as the page and no taller.
   context = await browser.newContext({ viewport: { width: 640, height: 120 } });
   context.setDefaultTimeout(timeouts.action);
   context.setDefaultNavigationTimeout(timeouts.action);
-  fs.mkdirSync(shots, { recursive: true });
 });
 
 after(async () => {
   if (browser) {
     await bounded(browser.close(), timeouts.close * 2, 'browser.close').catch(() => {});
   }
-  if (server) await server.stop();
-  if (!process.env.HTMLPIECES_SCREENSHOTS) fs.rmSync(shots, { recursive: true, force: true });
+  fs.rmSync(scratch, { recursive: true, force: true });
 });
 
 // A new page, and the messages of the dialogs that scripts on it opened: an
@@ -77,7 +79,18 @@ async function withPage(url, picture, check) {
 
 const textOf = (name) => fs.readFileSync(path.join(server.docroot, 'texts', name), 'utf8');
 
-describe('the example CGI pages in a browser', { timeout: 200_000 }, () => {
+function browserSuite(kind) {
+  before(async () => {
+    server = await startServer(kind, program);
+    shots = shotsOf(kind);
+    fs.mkdirSync(shots, { recursive: true });
+  });
+
+  after(async () => {
+    if (server) await server.stop();
+    server = null;
+  });
+
   test('the settings form: Shift_JIS labels and the SELECTs of the form', bound, async () => {
     await withPage('settings.cgi', 'settings.png', async (page, response) => {
       assert.equal(response.headers()['content-type'], 'text/html; charset=Shift_JIS');
@@ -154,9 +167,16 @@ describe('the example CGI pages in a browser', { timeout: 200_000 }, () => {
     });
   });
 
-  test('the server logged no fault and no script wrote to standard error', async () => {
-    assert.deepEqual(await server.settle(), []);
-    assert.deepEqual(server.errorLogFaults(), []);
-    assert.equal(server.cgiStderr(), '');
-  });
-});
+  test('the server logged no fault, no script wrote to standard error, serve.sh left nothing',
+    async () => {
+      assert.deepEqual(await server.settle(), []);
+      assert.deepEqual(server.errorLogFaults(), []);
+      assert.equal(server.cgiStderr(), '');
+      assert.deepEqual(await server.stopped(), [], 'left running after serve.sh stopped');
+    });
+}
+
+for (const kind of servers) {
+  describe(`the example CGI pages in a browser, under ${kind}`, { timeout: 200_000 },
+    () => browserSuite(kind));
+}

@@ -1,47 +1,29 @@
-// The example CGI scripts served by a real lighttpd on 127.0.0.1: every page
-// byte for byte against the model, hostile form input shown as text with
-// nothing run, a 100 KiB field, and clients that leave in the middle of a
-// page.  Through all of it nothing may reach standard error or the server's
-// error log, and no process may be left behind.
+// The example CGI scripts served by examples/cgi/serve.sh under each server
+// (lighttpd, Apache httpd, nginx with fcgiwrap) on 127.0.0.1: every page byte
+// for byte against the model, and the same bytes under every server; nothing
+// but the pages served; hostile form input shown as text with nothing run;
+// long and oversized bodies; clients that leave in the middle of a page.
+// Through all of it nothing may reach standard error or the server's error
+// log, no process may be left behind, and serve.sh, stopped, must leave
+// nothing running.
 //
 //   HTMLPIECES_PROGRAM   the program to serve (default build/release/sys.exe)
+//   HTMLPIECES_SERVERS   the servers (default "lighttpd apache2 nginx")
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { startServer } from './server.mjs';
+import { examples, root, servers, startServer } from './server.mjs';
 import * as model from './model.mjs';
 
 const program = process.env.HTMLPIECES_PROGRAM || 'build/release/sys.exe';
 // A text file far larger than every buffer between the program and a client.
 const bigText = 'a line of a long text file, shown in a PRE block\n'.repeat(1 << 20);
-
-let server;
-let marker;
-
-before(async () => {
-  server = await startServer(program, (docroot) => {
-    fs.writeFileSync(path.join(docroot, 'texts', 'big.txt'), bigText);
-  });
-  marker = path.join(server.state, 'ran');
-});
-
-after(async () => {
-  if (server) await server.stop();
-});
-
-async function get(url, init) {
-  const response = await fetch(`${server.base}/${url}`, { redirect: 'manual', ...init });
-  return { status: response.status, type: response.headers.get('content-type'),
-    body: Buffer.from(await response.arrayBuffer()) };
-}
-
-function post(url, form) {
-  return get(url, { method: 'POST', body: new URLSearchParams(form),
-    headers: { 'content-type': 'application/x-www-form-urlencoded' } });
-}
+// The most of a body that the form handler reads.
+const bodyLimit = 384 * 1024;
 
 // Compares bytes and shows where they first differ.
 function assertBytes(got, want, what) {
@@ -53,144 +35,364 @@ function assertBytes(got, want, what) {
     `  got  ${JSON.stringify(got.subarray(Math.max(0, at - 30), at + 40).toString('latin1'))}`);
 }
 
-const text = (name) => fs.readFileSync(path.join(server.docroot, 'texts', name));
+// One request as written, with no client between that would tidy its path;
+// resolves with the status and the body.
+function rawRequest(port, head, body = Buffer.alloc(0)) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1');
+    const chunks = [];
+    socket.setTimeout(10_000, () => socket.destroy(new Error(`${head}: no answer`)));
+    socket.once('error', reject);
+    socket.once('connect', () => {
+      socket.write(`${head}\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+      socket.write(body);
+    });
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.once('end', () => {
+      const answer = Buffer.concat(chunks);
+      const split = answer.indexOf('\r\n\r\n');
+      resolve({ status: Number(/^HTTP\/1\.[01] (\d{3})/.exec(answer.toString('latin1'))?.[1]),
+        body: answer.subarray(split + 4) });
+    });
+  });
+}
 
-describe('the example pages', () => {
-  test('each page is exactly what its script composes', async () => {
-    const pages = [
-      ['settings.cgi', 'text/html; charset=Shift_JIS', model.settingsPage()],
-      ['', 'text/html; charset=Shift_JIS', model.settingsPage()],
-      ['show.cgi?name=notes', 'text/html; charset=UTF-8', model.showPage('notes', text('notes.txt'))],
-      ['notice.cgi', 'text/html; charset=UTF-8', model.noticePage(text('notice.txt'))],
-      ['save.cgi', 'text/html; charset=UTF-8', model.savePage({})],
-      ['save.cgi?align=LEFT&txtdec=underline+wavy', 'text/html; charset=UTF-8',
-        model.savePage({ align: 'LEFT', txtdec: 'underline wavy' })],
-    ];
-    for (const [url, type, want] of pages) {
-      const got = await get(url);
-      assert.equal(got.status, 200, url);
-      assert.equal(got.type, type, url);
-      assertBytes(got.body, want, url);
-    }
+// The pages each server answered, by address, for the comparison at the end.
+const answered = new Map();
+
+function serverSuite(kind) {
+  let server;
+  let marker;
+
+  before(async () => {
+    server = await startServer(kind, program, (docroot) => {
+      fs.writeFileSync(path.join(docroot, 'texts', 'big.txt'), bigText);
+      // What an editor or a careless copy leaves in the folder.
+      for (const name of ['settings.cgi~', 'save.cgi.bak', '.save.cgi.swp', '#show.cgi#']) {
+        fs.copyFileSync(path.join(docroot, 'save.cgi'), path.join(docroot, name));
+      }
+      fs.mkdirSync(path.join(docroot, 'old'));
+      fs.copyFileSync(path.join(docroot, 'settings.cgi'), path.join(docroot, 'old', 'settings.cgi'));
+    });
+    marker = path.join(server.state, 'ran');
   });
 
-  test('the form handler answers a POST of the form', async () => {
-    const values = { body: 'VLINK', align: 'RIGHT', valign: 'MIDDLE', intype: 'DATETIME-LOCAL',
-      txtdec: 'underline solid', comment: 'こんにちは、世界' };
-    const got = await post('save.cgi', values);
-    assert.equal(got.status, 200);
-    assertBytes(got.body, model.savePage(values), 'save.cgi');
+  after(async () => {
+    if (server) await server.stop();
   });
 
-  test('show.cgi takes only plain names of files that exist', async () => {
-    const refused = ['', 'name=', 'name=missing', 'name=../../etc/passwd', 'name=NOTES',
-      'name=notes%2F..', 'name=notes&x=1', 'name=notes.txt', 'name=a;b', 'name=$(id)',
-      'x=notes'];
-    for (const query of refused) {
-      const got = await get(`show.cgi?${query}`);
-      assert.equal(got.status, 404, query);
-      assertBytes(got.body, model.notFound, query);
-    }
+  async function get(url, init) {
+    const response = await fetch(`${server.base}/${url}`, { redirect: 'manual', ...init });
+    return { status: response.status, type: response.headers.get('content-type'),
+      body: Buffer.from(await response.arrayBuffer()) };
+  }
+
+  // Sends form (fields, or the body's text as it is) as a form's POST.
+  function post(url, form) {
+    const body = typeof form === 'string' ? form : new URLSearchParams(form).toString();
+    return get(url, { method: 'POST', body,
+      headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+  }
+
+  const text = (name) => fs.readFileSync(path.join(server.docroot, 'texts', name));
+
+  describe('the example pages', () => {
+    test('each page is exactly what its script composes', async () => {
+      const pages = [
+        ['settings.cgi', 'text/html; charset=Shift_JIS', model.settingsPage()],
+        ['', 'text/html; charset=Shift_JIS', model.settingsPage()],
+        ['show.cgi?name=notes', 'text/html; charset=UTF-8', model.showPage('notes', text('notes.txt'))],
+        ['notice.cgi', 'text/html; charset=UTF-8', model.noticePage(text('notice.txt'))],
+        ['save.cgi', 'text/html; charset=UTF-8', model.savePage({})],
+        ['save.cgi?align=LEFT&txtdec=underline+wavy', 'text/html; charset=UTF-8',
+          model.savePage({ align: 'LEFT', txtdec: 'underline wavy' })],
+      ];
+      for (const [url, type, want] of pages) {
+        const got = await get(url);
+        assert.equal(got.status, 200, url);
+        assert.equal(got.type, type, url);
+        assertBytes(got.body, want, url);
+        if (!answered.has(url)) answered.set(url, new Map());
+        answered.get(url).set(kind, got.body);
+      }
+    });
+
+    test('the form handler answers a POST of the form', async () => {
+      const values = { body: 'VLINK', align: 'RIGHT', valign: 'MIDDLE', intype: 'DATETIME-LOCAL',
+        txtdec: 'underline solid', comment: 'こんにちは、世界' };
+      const got = await post('save.cgi', values);
+      assert.equal(got.status, 200);
+      assertBytes(got.body, model.savePage(values), 'save.cgi');
+    });
+
+    test('show.cgi takes only plain names of files that exist', async () => {
+      const refused = ['', 'name=', 'name=missing', 'name=../../etc/passwd', 'name=NOTES',
+        'name=notes%2F..', 'name=notes&x=1', 'name=notes.txt', 'name=a;b', 'name=$(id)',
+        'x=notes'];
+      for (const query of refused) {
+        const got = await get(`show.cgi?${query}`);
+        assert.equal(got.status, 404, query);
+        assertBytes(got.body, model.notFound, query);
+      }
+    });
   });
-});
 
-describe('hostile form input', () => {
-  // Each is sent as the comment, and as every other field at once.
-  const hostile = [
-    '<script>alert(1)</script>',
-    '"double" and \'single\' quotes',
-    'Tom & Jerry &amp; &lt;',
-    '100% of %s and %d and %n',
-    'a; touch MARK; b',
-    '$(touch MARK)',
-    '`touch MARK`',
-    '\'; touch MARK; \'',
-    '" onmouseover="alert(1)',
-    '</P></DIV><IMG SRC=x ONERROR=alert(1)>',
-    'line one\nline two',
-    '\\ backslash \\n and ${HOME}',
-    '日本語と <b>太字</b>',
-  ];
-  const fields = ['body', 'align', 'valign', 'intype', 'txtdec'];
-
-  test('every value is shown as text and nothing runs', async () => {
-    for (const raw of hostile) {
-      const value = raw.replaceAll('MARK', marker);
-      for (const form of [{ comment: value }, Object.fromEntries(fields.map((f) => [f, value]))]) {
-        const got = await post('save.cgi', form);
-        assert.equal(got.status, 200, raw);
-        assertBytes(got.body, model.savePage(form), `POST ${JSON.stringify(form)}`);
-        // lighttpd refuses an address with a control character in it.
-        if (!value.includes('\n')) {
-          const query = await get(`save.cgi?${new URLSearchParams(form)}`);
-          assertBytes(query.body, model.savePage(form), `GET ${JSON.stringify(form)}`);
+  describe('nothing but the pages', () => {
+    test('no other address shows a file of the folder', async () => {
+      // Files of the folder, each by its longest line, which no error page holds.
+      const files = ['lighttpd.conf', 'apache2.conf', 'nginx.conf', 'serve.sh', 'save.cgi',
+        'site/nginx.conf', 'texts/notes.txt'];
+      const lines = files.map((f) => fs.readFileSync(path.join(server.docroot, f), 'utf8').split('\n')
+        .reduce((a, b) => (b.length > a.length ? b : a)));
+      const addresses = ['/', '/lighttpd.conf', '/serve.sh', '/htmlpieces', '/settings.cgi',
+        '/htmlpieces/lighttpd.conf', '/htmlpieces/apache2.conf', '/htmlpieces/nginx.conf',
+        '/htmlpieces/serve.sh', '/htmlpieces/site/', '/htmlpieces/site/nginx.conf',
+        '/htmlpieces/texts/', '/htmlpieces/texts/notes.txt', '/htmlpieces/settings.cgi~',
+        '/htmlpieces/save.cgi.bak', '/htmlpieces/.save.cgi.swp', '/htmlpieces/%23show.cgi%23',
+        '/htmlpieces/old/settings.cgi', '/htmlpieces/settings.cgi/extra', '/htmlpieces/SAVE.CGI',
+        '/htmlpieces/texts/../serve.sh', '/htmlpieces/%2e%2e/htmlpieces/lighttpd.conf',
+        '/htmlpieces/texts/%2E%2E/lighttpd.conf', '/htmlpieces//serve.sh',
+        '/htmlpieces/%73erve.sh', '/htmlpieces/./nginx.conf', '/htmlpieces/empty.cgi'];
+      for (const address of addresses) {
+        const got = await rawRequest(server.port, `GET ${address} HTTP/1.1`);
+        assert.ok([403, 404].includes(got.status), `${address}: status ${got.status}`);
+        for (const line of lines) {
+          assert.ok(!got.body.includes(line), `${address} showed ${JSON.stringify(line)}`);
         }
       }
-      assert.ok(!fs.existsSync(marker), `${raw} ran a command`);
-    }
+    });
   });
 
-  test('odd percent signs stay as they are; a field sent twice counts once', async () => {
-    // The raw form text, and the values the handler must decode from it.
-    const cases = [
-      ['comment=100%25', { comment: '100%' }],
-      ['comment=%zz%4', { comment: '%zz%4' }],
-      ['comment=%%41+b%2b', { comment: '%A b+' }],
-      ['comment=%3c%3E', { comment: '<>' }],
-      ['comment=a%26b%3Dc&body=x', { comment: 'a&b=c', body: 'x' }],
-      ['align=LEFT&align=RIGHT', { align: 'LEFT' }],
+  describe('hostile form input', () => {
+    // Each is sent as the comment, and as every other field at once.
+    const hostile = [
+      '<script>alert(1)</script>',
+      '"double" and \'single\' quotes',
+      'Tom & Jerry &amp; &lt;',
+      '100% of %s and %d and %n',
+      'a; touch MARK; b',
+      '$(touch MARK)',
+      '`touch MARK`',
+      '\'; touch MARK; \'',
+      '" onmouseover="alert(1)',
+      '</P></DIV><IMG SRC=x ONERROR=alert(1)>',
+      'line one\nline two',
+      '\\ backslash \\n and ${HOME}',
+      '日本語と <b>太字</b>',
     ];
-    for (const [form, values] of cases) {
-      const got = await get(`save.cgi?${form}`);
-      assertBytes(got.body, model.savePage(values), form);
-    }
+    const fields = ['body', 'align', 'valign', 'intype', 'txtdec'];
+
+    test('every value is shown as text and nothing runs', async () => {
+      for (const raw of hostile) {
+        const value = raw.replaceAll('MARK', marker);
+        for (const form of [{ comment: value }, Object.fromEntries(fields.map((f) => [f, value]))]) {
+          const got = await post('save.cgi', form);
+          assert.equal(got.status, 200, raw);
+          assertBytes(got.body, model.savePage(form), `POST ${JSON.stringify(form)}`);
+          // lighttpd refuses an address with a control character in it.
+          if (!value.includes('\n')) {
+            const query = await get(`save.cgi?${new URLSearchParams(form)}`);
+            assertBytes(query.body, model.savePage(form), `GET ${JSON.stringify(form)}`);
+          }
+        }
+        assert.ok(!fs.existsSync(marker), `${raw} ran a command`);
+      }
+    });
+
+    test('odd percent signs stay as they are; a field sent twice counts once', async () => {
+      // The raw form text, and the values the handler must decode from it.
+      const cases = [
+        ['comment=100%25', { comment: '100%' }],
+        ['comment=%zz%4', { comment: '%zz%4' }],
+        ['comment=%%41+b%2b', { comment: '%A b+' }],
+        ['comment=%3c%3E', { comment: '<>' }],
+        ['comment=a%26b%3Dc&body=x', { comment: 'a&b=c', body: 'x' }],
+        ['align=LEFT&align=RIGHT', { align: 'LEFT' }],
+      ];
+      for (const [form, values] of cases) {
+        const got = await get(`save.cgi?${form}`);
+        assertBytes(got.body, model.savePage(values), form);
+      }
+    });
+
+    test('characters a client sent as they are, not as %XX, are escaped too', async () => {
+      const cases = [
+        ['comment=<i>"it\'s"</i>&align=%3Cb%3E', { comment: '<i>"it\'s"</i>', align: '<b>' }],
+        ['comment=%<%3<%2\'%"', { comment: '%<%3<%2\'%"' }],
+        ['comment=<%3C>%3e"%22\'%27', { comment: '<<>>""\'\'' }],
+      ];
+      for (const [form, values] of cases) {
+        const got = await post('save.cgi', form);
+        assertBytes(got.body, model.savePage(values), form);
+      }
+    });
   });
 
-  test('a 100 KiB field is shown whole; one too long to pass on is refused', async () => {
-    const long = `${'x'.repeat(100 * 1024 - 40)}<script>&"'; $(touch ${marker})`;
-    const got = await post('save.cgi', { comment: long });
-    assert.equal(got.status, 200);
-    assertBytes(got.body, model.savePage({ comment: long }), '100 KiB comment');
+  describe('long bodies', () => {
+    test('a 100 KiB field is shown whole; one too long to pass on is refused', async () => {
+      const long = `${'x'.repeat(100 * 1024 - 40)}<script>&"'; $(touch ${marker})`;
+      const got = await post('save.cgi', { comment: long });
+      assert.equal(got.status, 200);
+      assertBytes(got.body, model.savePage({ comment: long }), '100 KiB comment');
 
-    // Escaped, 100 KiB of "<" is 400 KiB: more than one operand can hold.
-    const refused = await post('save.cgi', { comment: '<'.repeat(100 * 1024) });
-    assert.equal(refused.status, 413);
-    assertBytes(refused.body, model.tooLongPage(), '100 KiB of <');
-    assert.ok(!fs.existsSync(marker), 'the long field ran a command');
+      // Escaped, 100 KiB of "<" is 400 KiB: more than one operand can hold.
+      const refused = await post('save.cgi', { comment: '<'.repeat(100 * 1024) });
+      assert.equal(refused.status, 413);
+      assertBytes(refused.body, model.tooLongPage(), '100 KiB of <');
+      assert.ok(!fs.existsSync(marker), 'the long field ran a command');
+    });
+
+    test('a body over the handler\'s limit, up to 1 MiB, is refused with 413', async () => {
+      for (const size of [bodyLimit + 1, 1024 * 1024]) {
+        const form = `comment=${'%41'.repeat(size)}`.slice(0, size);
+        assert.equal(Buffer.byteLength(form), size);
+        const got = await post('save.cgi', form);
+        assert.equal(got.status, 413, `${size} bytes`);
+        assertBytes(got.body, model.tooLongPage(), `${size} bytes`);
+      }
+    });
+  });
+
+  describe('clients that leave', () => {
+    // Sends a request, reads the first bytes of the answer, and goes away.
+    function leaveEarly(url) {
+      return new Promise((resolve, reject) => {
+        const socket = net.connect(server.port, '127.0.0.1');
+        socket.setTimeout(5000, () => socket.destroy(new Error(`${url}: no answer`)));
+        socket.once('error', reject);
+        socket.once('connect', () => {
+          socket.write(`GET /htmlpieces/${url} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`);
+        });
+        socket.once('data', (chunk) => {
+          socket.destroy();
+          resolve(chunk);
+        });
+      });
+    }
+
+    test('a client that disconnects mid-page leaves no process behind', async () => {
+      for (let i = 0; i < 8; i += 1) {
+        const first = await leaveEarly('show.cgi?name=big');
+        assert.match(first.toString('latin1'), /^HTTP\/1\.1 200 OK/);
+      }
+      // Some leave before the answer has started, in the middle of the form.
+      await Promise.all(Array.from({ length: 16 }, () => leaveEarly('settings.cgi')));
+      assert.deepEqual(await server.settle(), []);
+    });
+  });
+
+  describe('the server', () => {
+    test('logged no fault and no script wrote to standard error', async () => {
+      assert.deepEqual(await server.settle(), []);
+      assert.deepEqual(server.errorLogFaults(), []);
+      assert.equal(server.cgiStderr(), '');
+      assert.equal(server.output, '');
+    });
+
+    test('serve.sh said in one line what it started and where its logs are', () => {
+      const started = { lighttpd: 'lighttpd', apache2: 'Apache httpd', nginx: 'nginx and fcgiwrap' };
+      assert.match(server.line, new RegExp(`^serve\\.sh: ${started[kind]} on ` +
+        `http://127\\.0\\.0\\.1:${server.port}/htmlpieces/ .*; logs in ${server.state}\\n$`));
+    });
+
+    test('serve.sh, sent SIGINT, stops everything it started', async () => {
+      assert.ok(server.sessions.size >= 1, 'serve.sh started nothing that could be seen');
+      assert.deepEqual(await server.stopped('SIGINT'), []);
+    });
+  });
+}
+
+for (const kind of servers) describe(kind, () => serverSuite(kind));
+
+describe('every server', () => {
+  test('answers each page with the same bytes', { skip: servers.length < 2 }, () => {
+    assert.ok(answered.size > 0, 'no page was asked for');
+    for (const [url, bodies] of answered) {
+      assert.deepEqual([...bodies.keys()], servers, url);
+      const [first, ...others] = servers;
+      for (const other of others) assertBytes(bodies.get(other), bodies.get(first), `${url}, ${other}`);
+    }
   });
 });
 
-describe('clients that leave', () => {
-  // Sends a request, reads the first bytes of the answer, and goes away.
-  function leaveEarly(url) {
+// The form handler run as the servers run it, with nothing in between.
+describe('save.cgi on its own', () => {
+  // Runs save.cgi with env and the pieces of input on its standard input;
+  // resolves with what it wrote, and the CPU seconds it and what it ran took.
+  function runSave(env, input) {
     return new Promise((resolve, reject) => {
-      const socket = net.connect(server.port, '127.0.0.1');
-      socket.setTimeout(5000, () => socket.destroy(new Error(`${url}: no answer`)));
-      socket.once('error', reject);
-      socket.once('connect', () => socket.write(`GET /${url} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n`));
-      socket.once('data', (chunk) => {
-        socket.destroy();
-        resolve(chunk);
+      const child = spawn('/bin/sh', ['-c', '"$0"; times >&3', path.join(examples, 'save.cgi')], {
+        cwd: examples, detached: true, stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
+        env: { PATH: '/usr/bin:/bin', REQUEST_METHOD: 'POST', HTMLPIECES_SYS: path.resolve(root, program),
+          ...env } });
+      const out = [];
+      const err = [];
+      const times = [];
+      let killed = false;
+      const timer = setTimeout(() => {
+        killed = true;
+        process.kill(-child.pid, 'SIGKILL');
+      }, 5000);
+      child.stdout.on('data', (c) => out.push(c));
+      child.stderr.on('data', (c) => err.push(c));
+      child.stdio[3].on('data', (c) => times.push(c));
+      child.once('error', reject);
+      child.once('close', () => {
+        clearTimeout(timer);
+        // times: the shell's user and system time, then its children's.
+        const t = [...Buffer.concat(times).toString().matchAll(/(\d+)m([\d.]+)s/g)]
+          .map((m) => Number(m[1]) * 60 + Number(m[2]));
+        resolve({ killed, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString(),
+          cpu: t.length === 4 ? t[2] + t[3] : NaN });
       });
+      // The body, in pieces some time apart; the standard input stays open,
+      // as a server may leave it: only a handler that reads no more than it
+      // is told ends.
+      let delay = 0;
+      for (const piece of input) setTimeout(() => child.stdin.write(piece), (delay += 50));
     });
   }
 
-  test('a client that disconnects mid-page leaves no process behind', async () => {
-    for (let i = 0; i < 8; i += 1) {
-      const first = await leaveEarly('show.cgi?name=big');
-      assert.match(first.toString('latin1'), /^HTTP\/1\.1 200 OK/);
-    }
-    // Some leave before the answer has started, in the middle of the form.
-    await Promise.all(Array.from({ length: 16 }, () => leaveEarly('settings.cgi')));
-    assert.deepEqual(await server.settle(), []);
-  });
-});
+  const refused = model.bytes('Status: 413 Content Too Large\nContent-Type: text/html; charset=UTF-8\n\n',
+    model.tooLongPage());
 
-describe('the server', () => {
-  test('logged no fault and no script wrote to standard error', async () => {
-    assert.deepEqual(await server.settle(), []);
-    assert.deepEqual(server.errorLogFaults(), []);
-    assert.equal(server.cgiStderr(), '');
-    assert.equal(server.output, '');
+  test('a body over the limit is refused, and read no further than its length', async () => {
+    for (const length of [bodyLimit + 1, 1024 * 1024]) {
+      const body = 'comment=x'.padEnd(length, 'x');
+      const got = await runSave({ CONTENT_LENGTH: String(length) },
+        [body.slice(0, 1000), body.slice(1000), '&more=after the body']);
+      assert.ok(!got.killed, `CONTENT_LENGTH=${length}: waited for more than the body`);
+      assert.equal(got.stderr, '', `CONTENT_LENGTH=${length}`);
+      assertBytes(got.stdout, refused, `CONTENT_LENGTH=${length}`);
+    }
+    // No server passes a length this long on; nothing is read.
+    const got = await runSave({ CONTENT_LENGTH: '99999999999999999999999' }, []);
+    assert.ok(!got.killed, 'waited for a body of 99999999999999999999999 bytes');
+    assert.equal(got.stderr, '');
+    assertBytes(got.stdout, refused, 'CONTENT_LENGTH=99999999999999999999999');
+  });
+
+  test('it reads CONTENT_LENGTH bytes and no more, however they arrive', async () => {
+    const form = 'align=LEFT&comment=%E6%97%A5%E6%9C%AC';
+    const got = await runSave({ CONTENT_LENGTH: String(form.length) },
+      [form.slice(0, 5), form.slice(5, 21), `${form.slice(21)}&body=ignored`]);
+    assert.ok(!got.killed, 'waited for more than CONTENT_LENGTH');
+    assert.equal(got.stderr, '');
+    assertBytes(got.stdout, model.bytes('Content-Type: text/html; charset=UTF-8\n\n',
+      model.savePage({ align: 'LEFT', comment: '日本' })), form);
+  });
+
+  // One read call per byte, as a handler reading with dd ibs=1 makes, costs
+  // about 0.4 s of CPU for such a body; read in blocks, with the fields
+  // picked out of it, about 40 ms.
+  test('a body at the limit costs little CPU: it is read in blocks', async () => {
+    const comment = 'x'.repeat(100 * 1024);
+    const body = `comment=${comment}&unused=`.padEnd(bodyLimit, 'y');
+    const got = await runSave({ CONTENT_LENGTH: String(bodyLimit) }, [body]);
+    assert.ok(!got.killed, 'waited for more than CONTENT_LENGTH');
+    assertBytes(got.stdout, model.bytes('Content-Type: text/html; charset=UTF-8\n\n',
+      model.savePage({ comment })), `${bodyLimit} bytes`);
+    console.log(`save.cgi took ${(got.cpu * 1000).toFixed(0)} ms of CPU for a ${bodyLimit}-byte body`);
+    assert.ok(got.cpu < 0.2, `${got.cpu} s of CPU for ${bodyLimit} bytes`);
   });
 });

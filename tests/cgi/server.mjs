@@ -1,15 +1,16 @@
-// Starts Debian's lighttpd on 127.0.0.1 from examples/cgi/lighttpd.conf, in a
-// temporary folder of its own, and stops it again: at the end of a test, and
-// also when the test process fails, is interrupted or exits early.
+// Starts examples/cgi/serve.sh SERVER (lighttpd, apache2 or nginx) on
+// 127.0.0.1, in a temporary folder of its own, and stops it again: at the
+// end of a test, and also when the test process fails, is interrupted or
+// exits early.
 //
 // The folder holds
-//   root/    a copy of examples/cgi (the scripts and their texts) and the
-//            empty script that the load test compares with
+//   root/    a copy of examples/cgi (the scripts and their texts), which
+//            serve.sh serves as HTMLPIECES_ROOT
 //   bin/     the program under test, as a hard link (or a copy) named sys.exe
-//   state/   lighttpd's pid file, error log, the scripts' standard error and
-//            the request bodies it keeps while a script runs
+//   state/   serve.sh's HTMLPIECES_STATE: the servers' pid files, error log,
+//            the scripts' standard error, sockets and request bodies
 //
-//   HTMLPIECES_LIGHTTPD   the server (default: lighttpd on PATH or in /usr/sbin)
+//   HTMLPIECES_SERVERS   the servers to test (default "lighttpd apache2 nginx")
 
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,9 +22,19 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const examples = path.join(root, 'examples', 'cgi');
-const config = path.join(examples, 'lighttpd.conf');
-// lighttpd's own notices at start and stop; any other line is a fault.
-const notices = [/\(server\.c\.\d+\) server started/, /\(server\.c\.\d+\) server stopped by/];
+const serveScript = path.join(examples, 'serve.sh');
+
+export const servers = (process.env.HTMLPIECES_SERVERS || 'lighttpd apache2 nginx')
+  .split(/\s+/).filter(Boolean);
+
+// What each server writes to its error log at every start and stop; any
+// other line is a fault.
+const notices = {
+  lighttpd: [/\(server\.c\.\d+\) server started/, /\(server\.c\.\d+\) server stopped by/],
+  apache2: [/AH00489: .* configured -- resuming normal operations$/, /AH00094: Command line: /,
+    /AH00491: caught SIGTERM, shutting down$/],
+  nginx: [],
+};
 
 const running = new Set();
 process.on('exit', () => {
@@ -33,17 +44,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(128 + os.constants.signals[signal]));
 }
 
-function findServer() {
-  if (process.env.HTMLPIECES_LIGHTTPD) return process.env.HTMLPIECES_LIGHTTPD;
-  const dirs = [...(process.env.PATH ?? '').split(path.delimiter), '/usr/sbin', '/usr/local/sbin'];
-  for (const dir of dirs) {
-    const candidate = path.join(dir || '.', 'lighttpd');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error('no lighttpd on PATH or in /usr/sbin (apt-get install lighttpd)');
-}
-
-// A port that was free a moment ago; lighttpd may still lose it to another
+// A port that was free a moment ago; the server may still lose it to another
 // program, and then startServer() tries again with a new one.
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -67,7 +68,7 @@ function canConnect(port) {
   });
 }
 
-const ticks = Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout) || 100;
+const ticks = 100; // USER_HZ: the unit of the times in /proc/PID/stat on Linux
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -80,72 +81,61 @@ function placeProgram(source, target) {
   }
 }
 
-// Every process under pid, children first found by their parent in /proc.
-function descendants(pid) {
-  const parents = new Map();
+// Every process now, from /proc: its session, state, name, CPU times, and
+// the program and working folder where they can be read.
+function processes() {
+  const found = [];
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'latin1');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      parents.set(Number(entry), { ppid: Number(fields[1]), state: fields[0], name });
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const info = { pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')),
+        state: f[0], session: Number(f[3]),
+        // utime, stime, cutime and cstime are fields 14 to 17 of the line.
+        own: (Number(f[11]) + Number(f[12])) / ticks, reaped: (Number(f[13]) + Number(f[14])) / ticks };
+      try {
+        info.exe = fs.readlinkSync(`/proc/${entry}/exe`);
+        info.cwd = fs.readlinkSync(`/proc/${entry}/cwd`);
+      } catch {
+        // ended meanwhile, or not ours to look at
+      }
+      found.push(info);
     } catch {
       // gone meanwhile
     }
   }
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    const parent = queue.shift();
-    for (const [child, info] of parents) {
-      if (info.ppid === parent) {
-        found.push({ pid: child, ...info });
-        queue.push(child);
-      }
-    }
-  }
   return found;
 }
 
-// Processes that run the program under test from this folder, or that work
-// in it (a script runs in its own folder, and what it starts inherits that),
-// wherever they hang now: one whose parent died is adopted by init, not by
-// lighttpd.
-function processesOf(folder, program) {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const exe = fs.readlinkSync(`/proc/${entry}/exe`);
-      const cwd = fs.readlinkSync(`/proc/${entry}/cwd`);
-      if (exe === program || cwd === folder || cwd.startsWith(`${folder}/`)) {
-        found.push({ pid: Number(entry), exe });
-      }
-    } catch {
-      // gone, or not ours to look at
-    }
-  }
-  return found;
-}
+const inside = (file, folder) => file === folder || (file ?? '').startsWith(`${folder}/`);
 
 class Server {
-  constructor(folder, program) {
+  constructor(kind, folder) {
+    this.kind = kind;
     this.folder = folder;
-    this.program = program;
+    this.program = path.join(folder, 'bin', 'sys.exe');
     this.docroot = path.join(folder, 'root');
     this.state = path.join(folder, 'state');
     this.child = null;
     this.output = '';
+    this.line = '';
+    this.sessions = new Set();
   }
 
-  get base() {
+  get origin() {
     return `http://127.0.0.1:${this.port}`;
   }
 
-  async launch(serverPath) {
+  // Where the pages are.
+  get base() {
+    return `${this.origin}/htmlpieces`;
+  }
+
+  async launch() {
     this.port = await freePort();
     this.output = '';
+    this.line = '';
     // What an attempt that lost its port logged is no fault of the pages.
     fs.rmSync(path.join(this.state, 'error.log'), { force: true });
     const env = {
@@ -155,60 +145,104 @@ class Server {
       HTMLPIECES_STATE: this.state,
       HTMLPIECES_SYS: this.program,
     };
-    const child = spawn(serverPath, ['-D', '-f', config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(serveScript, [this.kind], { cwd: this.folder, env, detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
     running.add(this);
-    let exited = false;
-    child.once('exit', () => {
-      exited = true;
-      running.delete(this);
-    });
+    const exited = new Promise((resolve) => child.once('exit', () => resolve(false)));
+    child.once('exit', () => running.delete(this));
     child.stdout.on('data', (chunk) => { this.output += chunk; });
     child.stderr.on('data', (chunk) => { this.output += chunk; });
-    // Up once lighttpd has logged its start (it does so when it listens) and
-    // the port answers: a port that answers alone may be another program's.
-    for (let waited = 0; waited < 5000 && !exited; waited += 20) {
-      if (this.logged(notices[0]) && (await canConnect(this.port)) && !exited) return true;
-      await sleep(20);
+    const announced = /^serve\.sh: (.*) on http:\/\/127\.0\.0\.1:(\d+)\/htmlpieces\/ .*\n/;
+    // Up once serve.sh has said so and the port answers: a port that answers
+    // alone may be another program's.
+    for (let waited = 0; waited < 20_000; waited += 20) {
+      const said = announced.exec(this.output);
+      if (said && Number(said[2]) === this.port && (await canConnect(this.port))) {
+        this.line = said[0];
+        this.output = this.output.replace(said[0], '');
+        for (const p of processes()) if (p.session !== child.pid && this.isUnder(p.pid)) this.sessions.add(p.session);
+        return true;
+      }
+      if (await Promise.race([exited, sleep(20).then(() => true)]) === false) return false;
     }
-    this.killNow();
+    this.discard(false);
     return false;
   }
 
-  killNow() {
-    if (this.child && this.child.exitCode === null && this.child.signalCode === null) {
-      this.child.kill('SIGKILL');
+  // Whether pid descends from serve.sh.
+  isUnder(pid) {
+    for (let at = pid, hops = 0; at > 1 && hops < 64; hops += 1) {
+      if (at === this.child.pid) return true;
+      try {
+        const stat = fs.readFileSync(`/proc/${at}/stat`, 'latin1');
+        at = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      } catch {
+        return false;
+      }
     }
-    running.delete(this);
+    return false;
   }
 
-  // The last resort, when the test process ends with the server still up.
-  discard() {
-    this.killNow();
-    if (process.env.HTMLPIECES_KEEP_TEMP !== '1') {
+  // The last resort: everything serve.sh started, and serve.sh, killed.
+  discard(remove = true) {
+    for (const group of [...this.sessions, this.child?.pid]) {
+      try {
+        if (group) process.kill(-group, 'SIGKILL');
+      } catch {
+        // gone already
+      }
+    }
+    running.delete(this);
+    if (remove && process.env.HTMLPIECES_KEEP_TEMP !== '1') {
       fs.rmSync(this.folder, { recursive: true, force: true });
     }
   }
 
-  // Stops the server, waits for it to end, and removes the folder (unless
-  // HTMLPIECES_KEEP_TEMP=1, to look at what it left).
-  async stop() {
+  // Stops serve.sh with signal, waits for it to end, and returns what is
+  // left running of all it started (nothing, when it stopped them all).
+  async stopped(signal = 'SIGTERM') {
     const child = this.child;
     if (child && child.exitCode === null && child.signalCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      const late = await Promise.race([ended.then(() => false), sleep(5000).then(() => true)]);
+      child.kill(signal);
+      const late = await Promise.race([ended.then(() => false), sleep(15_000).then(() => true)]);
       if (late) {
-        child.kill('SIGKILL');
+        this.discard(false);
         await ended;
+        return ['serve.sh did not end within 15 s'];
       }
     }
     running.delete(this);
+    let left = this.remaining();
+    // Killed processes whose parent had ended are reaped by init, not at once.
+    for (let waited = 0; left.length && waited < 2000; waited += 50) {
+      await sleep(50);
+      left = this.remaining();
+    }
+    return left;
+  }
+
+  // Stops the server and removes the folder (unless HTMLPIECES_KEEP_TEMP=1,
+  // to look at what it left).
+  async stop(signal = 'SIGTERM') {
+    const left = this.child ? await this.stopped(signal) : [];
+    if (left.length) this.discard(false);
     if (process.env.HTMLPIECES_KEEP_TEMP === '1') {
       console.log(`# kept ${this.folder}`);
     } else {
       fs.rmSync(this.folder, { recursive: true, force: true });
     }
+    this.child = null;
+    return left;
+  }
+
+  // Every process of serve.sh's sessions, or working in or running from the
+  // folder, that has not ended.
+  remaining() {
+    return processes().filter((p) => p.state !== 'Z' && (this.sessions.has(p.session) ||
+      inside(p.cwd, this.folder) || inside(p.exe, this.folder)))
+      .map((p) => `${p.pid} ${p.name} (${p.state})`);
   }
 
   errorLog() {
@@ -216,38 +250,32 @@ class Server {
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
-  logged(pattern) {
-    return pattern.test(this.errorLog());
-  }
-
-  // The error log's lines other than lighttpd's start and stop notices.
+  // The error log's lines other than the server's start and stop notices.
   errorLogFaults() {
-    return this.errorLog().split('\n').filter((line) => line && !notices.some((re) => re.test(line)));
+    return this.errorLog().split('\n')
+      .filter((line) => line && !notices[this.kind].some((re) => re.test(line)));
   }
 
-  // What the scripts and the programs they ran wrote to standard error.
+  // What the scripts and the programs they ran wrote to standard error
+  // (Apache httpd writes it into its error log).
   cgiStderr() {
     const log = path.join(this.state, 'cgi-stderr.log');
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
-  // Every process still running on behalf of a request: under lighttpd, or
-  // anywhere, running the program from this folder or working in its root.
+  // Every process still running on behalf of a request: a script (which
+  // runs in its folder, as do the programs it starts) or the program.
   leftovers() {
-    const under = this.child ? descendants(this.child.pid) : [];
-    const pids = new Set(under.map((p) => p.pid));
-    const strays = processesOf(this.docroot, this.program).filter((p) => !pids.has(p.pid));
-    return [...under.map((p) => `${p.pid} ${p.name} (${p.state})`),
-      ...strays.map((p) => `${p.pid} ${p.exe}, not under lighttpd`)];
+    return processes().filter((p) => p.state !== 'Z' &&
+      (inside(p.cwd, this.docroot) || p.exe === this.program))
+      .map((p) => `${p.pid} ${p.name} (${p.state})`);
   }
 
-  // CPU seconds so far of lighttpd itself and of the scripts it has reaped
-  // (each with the programs it ran and waited for).
+  // CPU seconds so far of the server's processes themselves, and of the
+  // scripts they have reaped (each with the programs it ran and waited for).
   cpu() {
-    const stat = fs.readFileSync(`/proc/${this.child.pid}/stat`, 'latin1');
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ').map(Number);
-    // utime, stime, cutime and cstime are fields 14 to 17 of the line.
-    return { server: (f[11] + f[12]) / ticks, scripts: (f[13] + f[14]) / ticks };
+    const mine = processes().filter((p) => this.sessions.has(p.session));
+    return { server: mine.reduce((s, p) => s + p.own, 0), scripts: mine.reduce((s, p) => s + p.reaped, 0) };
   }
 
   // Waits up to ms for leftovers() to be empty; returns what is left.
@@ -261,28 +289,32 @@ class Server {
   }
 }
 
-// Starts lighttpd for the program at programPath (relative to the project
-// root); prepare(docroot) may add files to the copy of the examples first.
-export async function startServer(programPath, prepare = () => {}) {
-  const serverPath = findServer();
-  const check = spawnSync(serverPath, ['-v'], { encoding: 'utf8' });
-  if (check.status !== 0) throw new Error(`${serverPath} -v failed: ${check.stderr}`);
+// Starts serve.sh KIND for the program at programPath (relative to the
+// project root); prepare(docroot) may change the copy of the examples first.
+export async function startServer(kind, programPath, prepare = () => {}) {
   const source = path.resolve(root, programPath);
   if (!fs.existsSync(source)) throw new Error(`program not found: ${source}`);
 
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'htmlpieces-cgi-'));
-  const server = new Server(folder, path.join(folder, 'bin', 'sys.exe'));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-`));
+  const server = new Server(kind, folder);
   fs.mkdirSync(path.join(folder, 'bin'));
   fs.mkdirSync(server.state);
+  // Started as root, serve.sh runs the servers as an ordinary user, who must
+  // reach the scripts and the program, and write in the state folder.
+  if (process.getuid() === 0) {
+    const user = process.env.HTMLPIECES_USER || 'www-data';
+    const id = (flag) => Number(spawnSync('id', [flag, user], { encoding: 'utf8' }).stdout);
+    fs.chmodSync(folder, 0o755);
+    fs.chownSync(server.state, id('-u'), id('-g'));
+  }
   fs.cpSync(examples, server.docroot, { recursive: true });
-  fs.copyFileSync(path.join(here, 'empty.cgi'), path.join(server.docroot, 'empty.cgi'));
   placeProgram(source, server.program);
   await prepare(server.docroot);
 
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    if (await server.launch(serverPath)) return server;
+    if (await server.launch()) return server;
   }
   const output = server.output;
   await server.stop();
-  throw new Error(`lighttpd did not start on 127.0.0.1:\n${output}`);
+  throw new Error(`serve.sh ${kind} did not start on 127.0.0.1:\n${output}`);
 }

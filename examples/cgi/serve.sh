@@ -1,0 +1,179 @@
+#!/bin/sh
+# serve.sh SERVER: serves the example pages at http://127.0.0.1:PORT/htmlpieces/
+# with one of Debian's web servers, in the foreground, until SIGINT (Ctrl-C)
+# or SIGTERM, then stops everything it started.  SERVER is
+#
+#   lighttpd   lighttpd with mod_cgi                 (lighttpd.conf)
+#   apache2    Apache httpd with mod_cgid            (apache2.conf)
+#   nginx      nginx, and fcgiwrap, which runs the   (nginx.conf)
+#              scripts for it; started and stopped here
+#
+# Each configuration takes the lines a site adds to its own from site/.  The
+# same variables serve every server:
+#
+#   HTMLPIECES_PORT   the port on 127.0.0.1 (default 8080)
+#   HTMLPIECES_ROOT   the scripts' folder (default: this one)
+#   HTMLPIECES_STATE  a writable folder for the logs, pid files, sockets and
+#                     request bodies (default: a new temporary folder)
+#   HTMLPIECES_SYS    the program (default: sys.exe on PATH)
+#   HTMLPIECES_USER   started as root: the user the servers run as (default
+#                     www-data), since Apache httpd serves nothing as root
+#
+# It needs no root and touches none of the system's own configurations or
+# services: every file it writes is in HTMLPIECES_STATE.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+  echo "serve.sh: $*" >&2
+  exit 1
+}
+
+# program NAME: the path of NAME on PATH or in the folders of system programs,
+# which an ordinary user's PATH leaves out.
+program() {
+  PATH=$PATH:/usr/sbin:/sbin command -v "$1" || fail "no $1 (apt-get install $2)"
+}
+
+server=${1:-}
+case $server in
+  lighttpd) binary=$(program lighttpd lighttpd) ;;
+  apache2) binary=$(program apache2 apache2) ;;
+  nginx)
+    binary=$(program nginx nginx)
+    fcgiwrap=$(program fcgiwrap fcgiwrap)
+    ;;
+  *) fail "usage: serve.sh lighttpd|apache2|nginx" ;;
+esac
+
+HTMLPIECES_PORT=${HTMLPIECES_PORT:-8080}
+case $HTMLPIECES_PORT in '' | *[!0-9]*) fail "HTMLPIECES_PORT is no port: $HTMLPIECES_PORT" ;; esac
+HTMLPIECES_ROOT=$(cd "${HTMLPIECES_ROOT:-$here}" && pwd) || fail "no folder ${HTMLPIECES_ROOT:-}"
+[ -f "$HTMLPIECES_ROOT/settings.cgi" ] || fail "no settings.cgi in $HTMLPIECES_ROOT"
+sys=${HTMLPIECES_SYS:-sys.exe}
+case $sys in
+  */*) ;;
+  *) sys=$(command -v "$sys") || fail "no ${HTMLPIECES_SYS:-sys.exe} on PATH: name the program in HTMLPIECES_SYS" ;;
+esac
+HTMLPIECES_SYS=$(cd "$(dirname "$sys")" && pwd)/$(basename "$sys")
+[ -x "$HTMLPIECES_SYS" ] || fail "$HTMLPIECES_SYS is not a program"
+# As root, every process runs as an ordinary user, who must be able to read
+# the scripts, run the program and write in the state folder (one made here
+# becomes theirs).
+as_user=
+if [ "$(id -u)" = 0 ]; then
+  user=${HTMLPIECES_USER:-www-data}
+  id "$user" >/dev/null 2>&1 || fail "no user $user (set HTMLPIECES_USER)"
+  as_user="setpriv --reuid=$user --regid=$(id -g "$user") --init-groups --"
+  $as_user test -r "$HTMLPIECES_ROOT/settings.cgi" -a -x "$HTMLPIECES_SYS" ||
+    fail "$user cannot read $HTMLPIECES_ROOT or run $HTMLPIECES_SYS"
+fi
+if [ -z "${HTMLPIECES_STATE:-}" ]; then
+  HTMLPIECES_STATE=$(mktemp -d "${TMPDIR:-/tmp}/htmlpieces-serve.XXXXXX")
+  [ -z "$as_user" ] || chown "$user" "$HTMLPIECES_STATE"
+fi
+$as_user mkdir -p "$HTMLPIECES_STATE/empty" "$HTMLPIECES_STATE/nginx/site" ||
+  fail "cannot write in $HTMLPIECES_STATE${as_user:+ as $user}"
+HTMLPIECES_STATE=$(cd "$HTMLPIECES_STATE" && pwd)
+export HTMLPIECES_PORT HTMLPIECES_ROOT HTMLPIECES_STATE HTMLPIECES_SYS
+state=$HTMLPIECES_STATE
+
+# nginx reads no environment: its configuration, and the site's lines, are
+# written into the state folder with the values in place of the names.
+fill_in() {
+  sed -e "s|\${HTMLPIECES_PORT}|$HTMLPIECES_PORT|g" -e "s|\${HTMLPIECES_ROOT}|$(literal "$HTMLPIECES_ROOT")|g" \
+    -e "s|\${HTMLPIECES_STATE}|$(literal "$state")|g" \
+    -e "s|\${HTMLPIECES_SYS}|$(literal "$HTMLPIECES_SYS")|g" "$1" >"$2"
+}
+
+# literal TEXT: TEXT as the replacement of a sed command s|...|TEXT|.
+literal() {
+  printf '%s\n' "$1" | sed 's/[|&\\]/\\&/g'
+}
+
+# Each program runs in a session of its own, so that stopping it can end
+# whatever it left (scripts still running included), and a Ctrl-C reaches
+# only this script, which stops them in order.
+pids=
+start() {
+  # shellcheck disable=SC2086 # as_user is a command, or nothing
+  setsid $as_user "$@" &
+  pids="$! $pids"
+  last=$!
+}
+
+# alive PID: whether PID runs (one that has ended, not yet waited for, does not).
+alive() {
+  st=
+  read -r _ _ st _ 2>/dev/null <"/proc/$1/stat" || return 1
+  [ "$st" != Z ]
+}
+
+# wait_for FILE PID: waits up to 10 s for FILE to appear while PID runs.
+wait_for() {
+  i=0
+  while [ ! -e "$1" ]; do
+    alive "$2" || return 1
+    i=$((i + 1))
+    [ "$i" -le 200 ] || return 1
+    sleep 0.05
+  done
+}
+
+# Stops every session started, the last first: SIGTERM for the whole
+# session, and 5 s later, or once the program has ended, SIGKILL for
+# whatever is left in it.
+stop() {
+  trap '' HUP INT TERM
+  for pid in $pids; do
+    kill -s TERM -- "-$pid" 2>/dev/null || true
+    i=0
+    while alive "$pid" && [ "$i" -lt 100 ]; do
+      sleep 0.05
+      i=$((i + 1))
+    done
+    kill -s KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+# A closed terminal (SIGHUP) would otherwise leave the sessions running.
+trap 'stop; exit 0' HUP INT TERM
+
+# A pid file left by a server that was killed would say "started" too soon.
+rm -f "$state/lighttpd.pid" "$state/apache2.pid" "$state/nginx.pid"
+case $server in
+  lighttpd)
+    start "$binary" -D -f "$here/lighttpd.conf"
+    pidfile=$state/lighttpd.pid what=lighttpd
+    ;;
+  apache2)
+    start "$binary" -d "$here" -f "$here/apache2.conf" -DFOREGROUND
+    pidfile=$state/apache2.pid what="Apache httpd"
+    ;;
+  nginx)
+    rm -f "$state/fcgiwrap.socket"
+    # Only the four pages are ever run, whatever nginx passes on.
+    start "$fcgiwrap" -c "$(nproc)" -s "unix:$state/fcgiwrap.socket" \
+      -p "$HTMLPIECES_ROOT/settings.cgi" -p "$HTMLPIECES_ROOT/show.cgi" \
+      -p "$HTMLPIECES_ROOT/save.cgi" -p "$HTMLPIECES_ROOT/notice.cgi" \
+      2>>"$state/cgi-stderr.log"
+    wait_for "$state/fcgiwrap.socket" "$last" || { stop; fail "fcgiwrap did not start"; }
+    fill_in "$here/nginx.conf" "$state/nginx/nginx.conf"
+    fill_in "$here/site/nginx.conf" "$state/nginx/site/nginx.conf"
+    start "$binary" -p "$state/nginx" -c "$state/nginx/nginx.conf" -e "$state/error.log"
+    pidfile=$state/nginx.pid what="nginx and fcgiwrap"
+    ;;
+esac
+main=$last
+if ! wait_for "$pidfile" "$main"; then
+  stop
+  fail "$what did not start; its error log: $state/error.log"
+fi
+echo "serve.sh: $what on http://127.0.0.1:$HTMLPIECES_PORT/htmlpieces/ (pid $main)," \
+  "serving $HTMLPIECES_ROOT; logs in $state" >&2
+
+status=0
+wait "$main" || status=$?
+stop
+exit "$status"
