@@ -18,6 +18,7 @@ endfunction()
 
 if(WIN32)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/README.ja.md
+                ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           DESTINATION .)
 else()
   find_program(HTMLPIECES_GZIP gzip REQUIRED)
@@ -57,7 +58,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/htmlpieces")
 # Both packages carry the program stripped, as Debian ships programs.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
+                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake)
 set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
 # Every time stamp in the packages is the time of the last commit (see the
 # file), so that two builds of one commit give the same bytes.

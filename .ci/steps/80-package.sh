@@ -78,6 +78,22 @@ if readelf -S "$data/tree/usr/bin/sys.exe" | grep -qE '\.symtab|\.debug|\.commen
   exit 1
 fi
 
+# The licence: in the .deb only the copyright file, in Debian's
+# machine-readable format (lintian reports any other licence file there);
+# the .tar.gz has LICENSE at its top as well.
+copyright=$data/tree/usr/share/doc/htmlpieces/copyright
+if ! head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+   ! grep -qx 'License: Expat' "$copyright"; then
+  echo "the copyright file is not machine-readable with License: Expat" >&2
+  exit 1
+fi
+tar -tf "$tgz" | grep -qx '[^/]*/LICENSE' || { echo "$(basename "$tgz") lacks LICENSE" >&2; exit 1; }
+if dpkg-deb -c "$deb" | grep -qiE '/(LICENSE|COPYING)'; then
+  echo "$(basename "$deb") has a licence file beside its copyright file" >&2
+  exit 1
+fi
+echo "-- licence: copyright file with License: Expat; LICENSE at the top of the .tar.gz"
+
 echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown"
 report=$(lintian --display-level '>=pedantic' --display-experimental --display-info \
   "$deb" 2>&1 | grep -v 'running with root privileges' || true)
