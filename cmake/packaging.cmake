@@ -37,6 +37,11 @@ else()
   foreach(section IN ITEMS man1 ja/man1)
     htmlpieces_install_symlink(sys.exe.1.gz ${CMAKE_INSTALL_MANDIR}/${section}/kestrolo.exe.1.gz)
   endforeach()
+  # Bash completion: bash-completion loads the file named after the command.
+  set(completions ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/htmlpieces.bash
+          DESTINATION ${completions} RENAME sys.exe)
+  htmlpieces_install_symlink(sys.exe ${completions}/kestrolo.exe)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides

@@ -52,6 +52,8 @@ wanted=(
   "share/man/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
   "share/man/ja/man1/sys.exe.1.gz"
   "share/man/ja/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
+  "share/bash-completion/completions/sys.exe"
+  "share/bash-completion/completions/kestrolo.exe -> sys.exe"
   "share/doc/htmlpieces/copyright"
   "share/doc/htmlpieces/changelog.gz"
   "share/lintian/overrides/htmlpieces"
@@ -120,6 +122,11 @@ version=$(cd / && /usr/bin/sys.exe sys ver)
 kestrolo=$(cd / && /usr/bin/kestrolo.exe sys ver)
 english=$(MANWIDTH=80 man sys.exe 2>/dev/null | grep -c 'kestrolo.exe' || true)
 japanese=$(MANWIDTH=80 man -L ja kestrolo.exe 2>/dev/null | grep -c '書式' || true)
+completion_rc=0
+for name in sys.exe kestrolo.exe; do
+  bash tests/completion/completion_test.sh "/usr/share/bash-completion/completions/$name" >/dev/null ||
+    completion_rc=1
+done
 dpkg -r htmlpieces >/dev/null
 trap 'rm -rf "$data"' EXIT
 
@@ -129,5 +136,7 @@ if [ "$version" != "Ver 1.00,00,00,00" ] || [ "$kestrolo" != "$version" ]; then
 fi
 [ "$english" -gt 0 ] || { echo "man sys.exe did not show the installed manual" >&2; exit 1; }
 [ "$japanese" -gt 0 ] || { echo "man -L ja kestrolo.exe did not show the Japanese manual" >&2; exit 1; }
+[ "$completion_rc" -eq 0 ] || { echo "the installed bash completion fails its test" >&2; exit 1; }
 [ ! -e /usr/bin/sys.exe ] || { echo "dpkg -r left /usr/bin/sys.exe behind" >&2; exit 1; }
-echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found; removed again"
+echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found;" \
+  "both completions pass their test; removed again"
