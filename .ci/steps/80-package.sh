@@ -102,9 +102,12 @@ if dpkg-deb -c "$deb" | grep -qiE '/(LICENSE|COPYING)'; then
 fi
 echo "-- licence: copyright file with License: Expat; LICENSE at the top of the .tar.gz"
 
-echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown"
+echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown" \
+  "but spelling-error-in-binary"
+# The program's texts are its specified output, and lintian reads runs of its
+# machine code as words too (it took the bytes "wtH" for a misspelt "with").
 report=$(lintian --display-level '>=pedantic' --display-experimental --display-info \
-  "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+  --suppress-tags spelling-error-in-binary "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 if [ -n "$report" ]; then
   echo "lintian reports on $(basename "$deb"):" >&2
   echo "$report" >&2
