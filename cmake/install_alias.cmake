@@ -4,12 +4,14 @@
 # Windows build, whose archive has no links, installs the second file.
 
 # Installs LINK (a path under the install prefix) as a symbolic link to
-# TARGET (relative to LINK's folder).
+# TARGET (relative to LINK's folder), listed in install_manifest.txt with the
+# installed files so that removing what the manifest lists removes it too.
 function(htmlpieces_install_symlink target link)
   install(CODE "
     set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
     message(STATUS \"Installing: \${link} -> ${target}\")
     file(CREATE_LINK \"${target}\" \"\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
   ")
 endfunction()
 

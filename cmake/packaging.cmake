@@ -18,6 +18,7 @@ endfunction()
 
 if(WIN32)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/README.ja.md
+                ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
           DESTINATION .)
 else()
   find_program(HTMLPIECES_GZIP gzip REQUIRED)
@@ -36,6 +37,11 @@ else()
   foreach(section IN ITEMS man1 ja/man1)
     htmlpieces_install_symlink(sys.exe.1.gz ${CMAKE_INSTALL_MANDIR}/${section}/kestrolo.exe.1.gz)
   endforeach()
+  # Bash completion: bash-completion loads the file named after the command.
+  set(completions ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/htmlpieces.bash
+          DESTINATION ${completions} RENAME sys.exe)
+  htmlpieces_install_symlink(sys.exe ${completions}/kestrolo.exe)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides
@@ -68,7 +74,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/htmlpieces")
 # Both packages carry the program stripped, as Debian ships programs.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
+                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake)
 set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
 # Every time stamp in the packages is the time of the last commit (see the
 # file), so that two builds of one commit give the same bytes.

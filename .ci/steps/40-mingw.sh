@@ -41,10 +41,10 @@ for dll in $dlls; do
   esac
 done
 
-# The .zip carries both names and the README.
+# The .zip carries both names, the READMEs and the licence.
 (cd build/mingw && cpack -G ZIP >/dev/null)
 listing=$(cmake -E tar tf build/mingw/htmlpieces-*-windows.zip)
-for name in bin/sys.exe bin/kestrolo.exe README.md; do
+for name in bin/sys.exe bin/kestrolo.exe README.md README.ja.md LICENSE; do
   grep -q "/$name\$" <<<"$listing" || { echo "the .zip lacks $name"; exit 1; }
 done
 echo "zip: $(echo $listing)"

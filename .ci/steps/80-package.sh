@@ -12,7 +12,13 @@ command -v man >/dev/null || need+=(man-db)
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
 
 echo "-- mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1"
-mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1
+mandoc -T lint doc/sys.exe.1
+# Every style message but one holds for the Japanese page too.  That one asks
+# for input lines of at most 80 bytes, 26 Japanese characters; troff makes
+# each line end a blank, which Japanese text has none of, so the page keeps
+# a paragraph's sentences on long lines (see its header).
+others=$(mandoc -T lint doc/ja/sys.exe.1 2>&1 | grep -v 'STYLE: input text line longer than 80 bytes' || true)
+[ -z "$others" ] || { echo "$others"; exit 1; }
 
 build=build/ci-package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHTMLPIECES_WERROR=ON >/dev/null
@@ -46,6 +52,8 @@ wanted=(
   "share/man/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
   "share/man/ja/man1/sys.exe.1.gz"
   "share/man/ja/man1/kestrolo.exe.1.gz -> sys.exe.1.gz"
+  "share/bash-completion/completions/sys.exe"
+  "share/bash-completion/completions/kestrolo.exe -> sys.exe"
   "share/doc/htmlpieces/copyright"
   "share/doc/htmlpieces/changelog.gz"
   "share/lintian/overrides/htmlpieces"
@@ -94,9 +102,28 @@ for example in "${scripts[@]}"; do
 done
 echo "-- the .deb holds the examples as they are, in /usr/share/doc/htmlpieces/examples"
 
-echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown"
+# The licence: in the .deb only the copyright file, in Debian's
+# machine-readable format (lintian reports any other licence file there);
+# the .tar.gz has LICENSE at its top as well.
+copyright=$data/tree/usr/share/doc/htmlpieces/copyright
+if ! head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+   ! grep -qx 'License: Expat' "$copyright"; then
+  echo "the copyright file is not machine-readable with License: Expat" >&2
+  exit 1
+fi
+tar -tf "$tgz" | grep -qx '[^/]*/LICENSE' || { echo "$(basename "$tgz") lacks LICENSE" >&2; exit 1; }
+if dpkg-deb -c "$deb" | grep -qiE '/(LICENSE|COPYING)'; then
+  echo "$(basename "$deb") has a licence file beside its copyright file" >&2
+  exit 1
+fi
+echo "-- licence: copyright file with License: Expat; LICENSE at the top of the .tar.gz"
+
+echo "-- lintian $(lintian --version | grep -o '[0-9][0-9.a-z+~-]*' | head -1), every level shown" \
+  "but spelling-error-in-binary"
+# The program's texts are its specified output, and lintian reads runs of its
+# machine code as words too (it took the bytes "wtH" for a misspelt "with").
 report=$(lintian --display-level '>=pedantic' --display-experimental --display-info \
-  "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+  --suppress-tags spelling-error-in-binary "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 if [ -n "$report" ]; then
   echo "lintian reports on $(basename "$deb"):" >&2
   echo "$report" >&2
@@ -114,6 +141,11 @@ version=$(cd / && /usr/bin/sys.exe sys ver)
 kestrolo=$(cd / && /usr/bin/kestrolo.exe sys ver)
 english=$(MANWIDTH=80 man sys.exe 2>/dev/null | grep -c 'kestrolo.exe' || true)
 japanese=$(MANWIDTH=80 man -L ja kestrolo.exe 2>/dev/null | grep -c '書式' || true)
+completion_rc=0
+for name in sys.exe kestrolo.exe; do
+  bash tests/completion/completion_test.sh "/usr/share/bash-completion/completions/$name" >/dev/null ||
+    completion_rc=1
+done
 dpkg -r htmlpieces >/dev/null
 trap 'rm -rf "$data"' EXIT
 
@@ -123,5 +155,7 @@ if [ "$version" != "Ver 1.00,00,00,00" ] || [ "$kestrolo" != "$version" ]; then
 fi
 [ "$english" -gt 0 ] || { echo "man sys.exe did not show the installed manual" >&2; exit 1; }
 [ "$japanese" -gt 0 ] || { echo "man -L ja kestrolo.exe did not show the Japanese manual" >&2; exit 1; }
+[ "$completion_rc" -eq 0 ] || { echo "the installed bash completion fails its test" >&2; exit 1; }
 [ ! -e /usr/bin/sys.exe ] || { echo "dpkg -r left /usr/bin/sys.exe behind" >&2; exit 1; }
-echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found; removed again"
+echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found;" \
+  "both completions pass their test; removed again"
