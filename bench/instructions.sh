@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Instructions per run, counted by callgrind, for one run of each command
 # family, next to a minimal static C program that writes the head block with
 # one write(2), linked with glibc (the yardstick of --check) and, where

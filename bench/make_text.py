@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Writes a text file of realistic lines (a few tens of bytes, LF line ends).
 
     python3 make_text.py PATH MEBIBYTES

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 /* The yardstick for instruction counts: the head block of
    `sys.exe header "Hello" UTF-8`, written with one write(2), nothing else. */
 #include <unistd.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # File pages at the speed of cat: copies of a 512 MiB text file by "page" and
 # "file", timed with hyperfine side by side with cat (and with unix2dos for
 # the Windows text build), and their peak resident memory next to cat's.

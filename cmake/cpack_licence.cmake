@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after the install into its staging folder, before it packs:
 # the .tar.gz carries LICENSE at its top, as the Windows .zip does.  The .deb
 # does not: Debian keeps a package's licence in its copyright file (which

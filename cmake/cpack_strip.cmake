@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after the install into its staging folder, before it packs:
 # the program loses the .comment and .note sections that strip keeps (the
 # compilers' version strings), as Debian's own packages do.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Read by cpack before it makes each package.  Every time stamp CPack writes
 # (the archive headers, each file's time) comes from SOURCE_DATE_EPOCH; when
 # the caller has not set it, it is the time of the source tree's last commit,

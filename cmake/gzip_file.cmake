@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Compresses IN into OUT as Debian wants documents: gzip -9n, whose -n leaves
 # the file's name and time out of the header, so the bytes depend on the text
 # alone.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # kestrolo.exe is the same program as sys.exe under its second accepted name.
 # Installed, it is a symbolic link to sys.exe: the program reads its own path
 # from the system, which resolves the link, so the guard sees sys.exe.  The

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Cross-compiles the Windows (x86-64) console program with Debian's MinGW-w64
 # compilers; the tests run it under Wine.
 #

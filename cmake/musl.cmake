@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Links the program statically against musl, whose start-up costs about half
 # of glibc's static start-up: a run of the program is mostly start-up.
 #

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Installation of the manuals and the package's documents, and the packages
 # that CPack makes from an install: a .deb and a .tar.gz on Linux, a .zip for
 # the Windows build.  (The program and its second name are installed by the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Bash completion for sys.exe and kestrolo.exe, installed under both names in
 # /usr/share/bash-completion/completions/ (bash-completion loads the file
 # named after the command).  Keywords come first; the second word of sys,

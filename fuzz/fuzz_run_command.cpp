@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // libFuzzer target: whole command lines through run_command, with the output
 // stream pointed at memory.
 //

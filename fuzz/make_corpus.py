@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus: one input for every command form of the dispatch
 table, plus a few guard and count cases.  An input is the program path and
 the arguments, each ended by a NUL byte.  Run from anywhere:

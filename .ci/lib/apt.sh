@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Sourced by the CI steps: apt_install PACKAGE... installs Debian packages
 # with apt-get, after an update, and starts no service while it does (the
 # packages of lighttpd, apache2, nginx and fcgiwrap would start the system's

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The shipped program: the README's release build, linked statically against
 # musl; the end-to-end tables run against it, and its start-up is timed for
 # the record (not checked: wall time depends on the machine).

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Instructions per run: every command family at most 1.15 times a minimal
 # static C program that writes the head block (callgrind counts, so the
 # figure does not depend on the machine's load).

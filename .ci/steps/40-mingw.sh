@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The Windows build: cross-compiled with MinGW-w64, every test run under Wine,
 # with the Windows-text expectations.
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The libFuzzer target, built by the fuzz preset (clang with AddressSanitizer
 # and UndefinedBehaviorSanitizer), run for 60 seconds from the seed corpus.
 # Any crash, leak, timeout, failed check or out-of-memory fails the step.

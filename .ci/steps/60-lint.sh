@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Lint: no C++ file under src/, tests/ or fuzz/ that clang-format would change,
 # and no clang-tidy finding in src/ (checks in .clang-tidy, all of them errors).
 set -euo pipefail

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # What a user meets around the program: reuse lint (every file says its
 # licence), both manual pages rendered by man-db at every width from 40 to
 # 200 columns, each under a time limit, and the bash completion called as

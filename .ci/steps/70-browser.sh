@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Pages written by a release build, loaded in headless Chromium (Debian's
 # chromium, driven by npm's playwright-core; no browser is ever downloaded):
 # pages handed to the browser as they are, and the example CGI pages under

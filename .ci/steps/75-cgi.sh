@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The example CGI scripts under each web server that examples/cgi/serve.sh
 # starts (Debian's lighttpd, apache2 with mod_cgid, nginx with fcgiwrap),
 # started by the tests themselves on 127.0.0.1 (a free port, a temporary

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Packages: a release build, cpack (.deb and .tar.gz), the files both must
 # hold, lintian on the .deb with nothing to report, mandoc -T lint on both
 # manual pages, then dpkg -i, the installed program answering under both

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The packages are reproducible: two fresh clones of this commit, in folders
 # of different names, built one after the other, must give the same .deb and
 # .tar.gz, byte for byte.  (Every time stamp in them is the commit's, from

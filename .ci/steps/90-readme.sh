@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Every ```console example in README.md and README.ja.md is the real output of
 # a release build, and every block that shows a project file is that file.
 set -euo pipefail

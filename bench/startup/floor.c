@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 /* The least any program costs: no C library and no start-up code, one
    write(2) of the bytes in "bytes.h", then exit.  x86-64 Linux. */
 #include "bytes.h"

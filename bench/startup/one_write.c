@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 /* A C program linked with the C library: main writes the bytes in
    "bytes.h" with one write(2) and returns 0. */
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 /* Wall time of one run of each of several programs, started with
    posix_spawn and waited for, in interleaved rounds: every round runs every
    program once, in an order that turns from round to round, so that a

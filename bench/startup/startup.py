@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Wall time of one run of sys.exe, per command, next to programs that write
 exactly the same bytes and do nothing else:
 

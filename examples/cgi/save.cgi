@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The settings form's handler: a page that shows what was chosen and goes
 # back to the form after 2 seconds.  The program inserts its operands as they
 # are, so every value from the request is decoded and HTML-escaped here first;

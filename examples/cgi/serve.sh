@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # serve.sh SERVER: serves the example pages at http://127.0.0.1:PORT/htmlpieces/
 # with one of Debian's web servers, in the foreground, until SIGINT (Ctrl-C)
 # or SIGTERM, then stops everything it started.  SERVER is

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The settings form: a Shift_JIS page composed from the program's pieces.
 # Nothing here comes from the request, so nothing needs escaping.  The
 # Japanese texts are Shift_JIS bytes written as octal escapes, the text each

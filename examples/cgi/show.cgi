@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Shows one of the site's text files, texts/NAME.txt for ?name=NAME, in a
 # centred PRE block on a pale page.  NAME is taken only when it is lower-case
 # letters, digits and hyphens, so it can neither leave the folder nor carry

@@ -1,4 +1,6 @@
 @echo off
+rem SPDX-FileCopyrightText: 2026 The htmlpieces authors
+rem SPDX-License-Identifier: MIT
 rem Builds page.html from pieces, one run of sys.exe for each: ">" starts a
 rem file and ">>" adds to it.  Run it in a folder that holds sys.exe:
 rem   cmd /c page.bat

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The command front end: the invocation guard, the dispatch by argument
 // count and keyword, and the texts the front end writes itself.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The process entry: the only place outside src/platform/ that tells one
 // operating system from another, because the entry itself differs.
 #include "front/front.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // Everything the program asks of the operating system, behind one small
 // interface; posix.cpp and windows.cpp each hold one system's answers.
 #pragma once

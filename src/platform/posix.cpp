@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // POSIX systems, Linux first: the platform's answers (platform.h).
 #include <fcntl.h>
 #include <poll.h>

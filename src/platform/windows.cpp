@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // Windows: the platform's answers (platform.h).  Arguments and the program
 // path go through UTF-16 into the ANSI code page without best fit.  Files
 // and standard output are the C runtime's low-level calls, always in binary

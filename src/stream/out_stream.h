@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The one output stream: every byte the program writes passes through here.
 //
 // A buffer over a sink (standard output, or memory for tests and the fuzzer),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 #include "stream/windows_text.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The Windows text convention, both ways, as the Windows C runtime's text
 // streams have it: on writing, each LF goes out as CR LF; on reading a file,
 // every CR is dropped and the first 0x1A ends the text.  A copied file goes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 #include "tags/body_tags.h"
 
 #include "stream/out_stream.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The BODY start tag in its fixed and attribute-by-attribute forms.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The keyword comparison that the dispatch table and the BODY tags share.
 #pragma once
 

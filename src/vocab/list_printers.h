@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // Writes word lists as SELECT elements or one entry per line.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The built-in word lists.  Every entry is a writable array of its own: the
 // upper-case printers convert entries in place for the rest of the run.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // What the browser tests share: finding Debian's chromium and launching it
 // headless, with every wait bounded.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The example CGI scripts served by examples/cgi/serve.sh under each server
 // (tests/cgi/server.mjs) and loaded over HTTP in headless Chromium: the
 // settings form's SELECTs and its Shift_JIS labels, the form sent and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // Loads pages written by the built program in headless Chromium and checks what
 // a browser makes of them: refreshes that arrive, SELECT options, a Shift_JIS
 // head that decodes the Japanese labels, and file text inside its PRE.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # Remakes the pictures of the example CGI pages in doc/images/: a release
 # build, served by lighttpd, drawn by headless Chromium (the browser test of
 # the CGI examples, told to keep its pictures there).  Needs lighttpd,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The example CGI scripts served by examples/cgi/serve.sh under each server
 // (lighttpd, Apache httpd, nginx with fcgiwrap) on 127.0.0.1: every page byte
 // for byte against the model, and the same bytes under every server; nothing

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // A bounded load test on loopback, for each server that serve.sh starts:
 // the settings form asked for REQUESTS times with CONCURRENCY requests at
 // once over keep-alive connections, and then, under a second serve.sh of the

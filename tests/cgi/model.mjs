@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // The exact bytes each example script must answer with, built here from the
 // program's documented templates and word lists and from what each script
 // adds around them, never by running the program.  The Japanese texts of the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The htmlpieces authors
+// SPDX-License-Identifier: MIT
 // Starts examples/cgi/serve.sh SERVER (lighttpd, apache2 or nginx) on
 // 127.0.0.1, in a temporary folder of its own, and stops it again: at the
 // end of a test, and also when the test process fails, is interrupted or

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 # The bash completion of sys.exe and kestrolo.exe: each case sets COMP_WORDS
 # and COMP_CWORD as bash does for a command line being typed, calls the
 # completion function and compares COMPREPLY, sorted, with the words wanted.

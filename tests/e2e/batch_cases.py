@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Batch files, run by cmd /c, that compose pages from pieces with ">" and
 ">>", and the program started by cmd /c under a name of its own.  cmd reads the quotes, "&", "^" and "%%" of the file, the C runtime
 splits what cmd passes on; each file the batch writes is compared byte for

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """What an end-to-end case is made of."""
 
 import dataclasses

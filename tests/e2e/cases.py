@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """The end-to-end cases, one row each, grouped by command family.
 
 A case names the command line (operands after the keyword), the fixture

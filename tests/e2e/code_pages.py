@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """The two Windows ANSI code pages the Windows build is tested in, and what
 Windows makes of typed text in each: the bytes WideCharToMultiByte writes
 without best fit, "?" for a character the code page does not hold.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Cases of the Windows build made for one ANSI code page (932 or 1252):
 text as a user types it, which reaches the program as the code page's bytes,
 and "?" for each character the code page does not hold, never a look-alike.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Hostile sinks and inputs: whatever happens, nothing on standard error and
 exit status 0."""
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """What the platform does to the program: standard output as a non-blocking
 pipe, a socket or the very file being copied; a file size limit; a file that
 grows while it is copied or changes after the run.  Whatever happens, the

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Runs the built program as a process, one row per case, and compares its
 standard output byte for byte, its standard error (always empty) and its exit
 status (always 0).

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Renders both manual pages the way man-db renders them when installed, at
 every terminal width from 40 to 200 columns, each run under a time limit.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
 """Checks that every example in the READMEs is still the program's real output.
 
 An example is a fenced block opened by ```console: its first line is "$ "
