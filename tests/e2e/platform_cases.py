@@ -281,11 +281,12 @@ def started_as(spelling, want, prepare=None):
     "{abs}" for it whole; the guard must judge the path the system reports,
     symbolic links resolved and "." and ".." taken out."""
     def special(command, folder, convention):
-        bin_dir = os.path.dirname(command[0])
+        emulator, program = command[:-3], command[-3]  # ... sys.exe sys ver
+        bin_dir = os.path.dirname(program)
         if prepare:
-            prepare(bin_dir, command[0])
+            prepare(bin_dir, program)
         path = spelling.format(bin=os.path.relpath(bin_dir, folder), abs=bin_dir)
-        done = subprocess.run([path, "sys", "ver"], executable=path, cwd=folder,
+        done = subprocess.run(emulator + [path, "sys", "ver"], cwd=folder,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=20)
         problems = status_problems(done.returncode, done.stderr)
