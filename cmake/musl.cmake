@@ -37,7 +37,7 @@ else()
     set(HTMLPIECES_LIBC_DEFAULT musl)
   else()
     if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
-      # The architecture's musl-dev alone carries the specs file.
+      # For another architecture, its musl-dev alone is enough (no musl-gcc).
       set(musl_packages musl-dev:${HTMLPIECES_DEBIAN_ARCH})
     else()
       set(musl_packages "musl-tools musl-dev")
