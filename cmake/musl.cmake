@@ -24,18 +24,27 @@ elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(HTMLPIECES_MUSL_WHY "the compiler is ${CMAKE_CXX_COMPILER_ID}, and the musl build needs g++")
 else()
   string(REPLACE "-gnu" "-musl" HTMLPIECES_MUSL_TRIPLE "${CMAKE_LIBRARY_ARCHITECTURE}")
+  # Debian's musl for every architecture lives in the build machine's own
+  # tree (multiarch), not in a cross compiler's: these paths are taken as
+  # they stand.
   find_file(HTMLPIECES_MUSL_SPECS musl-gcc.specs
             PATHS /usr/lib/${HTMLPIECES_MUSL_TRIPLE} /usr/lib/musl/lib /usr/local/musl/lib
-            NO_DEFAULT_PATH)
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   # bits/alltypes.h is musl's own: it tells musl's headers from glibc's.
   find_path(HTMLPIECES_MUSL_INCLUDE bits/alltypes.h
             PATHS /usr/include/${HTMLPIECES_MUSL_TRIPLE} /usr/lib/musl/include
                   /usr/local/musl/include
-            NO_DEFAULT_PATH)
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(HTMLPIECES_MUSL_SPECS AND HTMLPIECES_MUSL_INCLUDE)
     set(HTMLPIECES_LIBC_DEFAULT musl)
   else()
-    set(HTMLPIECES_MUSL_WHY "musl is not installed (Debian: apt-get install musl-tools musl-dev)")
+    if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
+      # For another architecture, its musl-dev alone is enough (no musl-gcc).
+      set(musl_packages musl-dev:${HTMLPIECES_DEBIAN_ARCH})
+    else()
+      set(musl_packages "musl-tools musl-dev")
+    endif()
+    set(HTMLPIECES_MUSL_WHY "musl is not installed (Debian: apt-get install ${musl_packages})")
   endif()
 endif()
 

@@ -94,6 +94,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
+    # A cross build's packages are for its architecture, not dpkg's own
+    # (cmake/linux-arm64.cmake, linux-armhf.cmake); the .tar.gz says it too.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HTMLPIECES_DEBIAN_ARCH})
+    set(CPACK_SYSTEM_NAME Linux-${HTMLPIECES_DEBIAN_ARCH})
+  endif()
   if(NOT HTMLPIECES_STATIC)
     # A dynamic program needs the C and C++ run-time libraries.
     find_program(HTMLPIECES_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -4,8 +4,22 @@
 # hold, lintian on the .deb with nothing to report, mandoc -T lint on both
 # manual pages, then dpkg -i, the installed program answering under both
 # names, both manuals found, and the package's removal.
+# With an architecture as its argument (arm64, armhf: .ci/lib/cross.sh), the
+# same for the cross build of the release-ARCH preset; the installed program
+# then answers under its emulator.
 set -euo pipefail
 . .ci/lib/apt.sh
+. .ci/lib/cross.sh
+
+arch=${1:-$(dpkg --print-architecture)}
+build=build/ci-package
+configure=(-S .)
+run=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  build=build/ci-package-$arch
+  configure=(--preset "release-$arch")
+  run=("$(cross_emulator "$arch")")
+fi
 
 need=()
 command -v lintian >/dev/null || need+=(lintian)
@@ -22,14 +36,18 @@ mandoc -T lint doc/sys.exe.1
 others=$(mandoc -T lint doc/ja/sys.exe.1 2>&1 | grep -v 'STYLE: input text line longer than 80 bytes' || true)
 [ -z "$others" ] || { echo "$others"; exit 1; }
 
-build=build/ci-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHTMLPIECES_WERROR=ON >/dev/null
-cmake --build "$build" >/dev/null
+cmake "${configure[@]}" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DHTMLPIECES_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 rm -f "$build"/htmlpieces_*.deb "$build"/htmlpieces-*.tar.gz
 (cd "$build" && cpack >/dev/null)
 
 deb=$(ls "$build"/htmlpieces_*.deb)
 tgz=$(ls "$build"/htmlpieces-*.tar.gz)
+if [ "$(dpkg-deb -f "$deb" Architecture)" != "$arch" ]; then
+  echo "$(basename "$deb") is for $(dpkg-deb -f "$deb" Architecture), not $arch" >&2
+  exit 1
+fi
 
 # The packages carry the program linked statically against musl: the build's
 # program has musl's start-up code, and the packaged one (stripped) has no
@@ -139,8 +157,8 @@ if dpkg -s htmlpieces >/dev/null 2>&1; then
 fi
 trap 'dpkg -r htmlpieces >/dev/null 2>&1 || true; rm -rf "$data"' EXIT
 dpkg -i "$deb" >/dev/null
-version=$(cd / && /usr/bin/sys.exe sys ver)
-kestrolo=$(cd / && /usr/bin/kestrolo.exe sys ver)
+version=$(cd / && "${run[@]}" /usr/bin/sys.exe sys ver)
+kestrolo=$(cd / && "${run[@]}" /usr/bin/kestrolo.exe sys ver)
 english=$(MANWIDTH=80 man sys.exe 2>/dev/null | grep -c 'kestrolo.exe' || true)
 japanese=$(MANWIDTH=80 man -L ja kestrolo.exe 2>/dev/null | grep -c '書式' || true)
 completion_rc=0
@@ -159,5 +177,5 @@ fi
 [ "$japanese" -gt 0 ] || { echo "man -L ja kestrolo.exe did not show the Japanese manual" >&2; exit 1; }
 [ "$completion_rc" -eq 0 ] || { echo "the installed bash completion fails its test" >&2; exit 1; }
 [ ! -e /usr/bin/sys.exe ] || { echo "dpkg -r left /usr/bin/sys.exe behind" >&2; exit 1; }
-echo "-- installed sys.exe sys ver: $version, the same through kestrolo.exe; both manuals found;" \
-  "both completions pass their test; removed again"
+echo "-- installed sys.exe sys ver${run:+ (under ${run[*]})}: $version, the same through" \
+     "kestrolo.exe; both manuals found; both completions pass their test; removed again"

@@ -90,7 +90,8 @@ EVERY_BYTE = bytes(range(1, 256))
 
 
 def under_emulator(runner):
-    return "not under an emulator" if runner.emulator else None
+    wine = any(os.path.basename(w).startswith("wine") for w in runner.emulator)
+    return "not under Wine" if wine else None
 
 
 def long_operand(seed):
@@ -296,7 +297,8 @@ def counted_run(top, bottom):
         want_size = len(want_head) - 64 + SPARSE_ZEROS + len(want_tail)
         proc = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        killer = threading.Timer(120, proc.kill)
+        # Under qemu the Windows-text copy of 5 GiB takes most of a minute.
+        killer = threading.Timer(600 if os.environ.get("HTMLPIECES_EMULATOR") else 120, proc.kill)
         killer.start()
         try:
             fcntl.fcntl(proc.stdout.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
@@ -327,10 +329,18 @@ def counted_run(top, bottom):
 
 
 def sparse_cases(c):
-    top = c.head("T", "C") + c.DEFAULT_BODY + b'<DIV ALIGN="center">\n<PRE>\n'
-    bottom = b"</PRE>\n" + c.TAIL
-    return [Case("sparse 5 GiB file", ["file", "T", "C", "sparse.txt"],
-                 special=counted_run(top, bottom), skip=under_emulator)]
+    """Past 4 GiB, where a 32-bit count or size would wrap, with `page`
+    (straight into the page) and `file` (inside its PRE block)."""
+    pre = b'<DIV ALIGN="center">\n<PRE>\n'
+    rows = [
+        ("page", ["page", "T", "sparse.txt"], c.head("T", "UTF-8") + c.DEFAULT_BODY,
+         b"</BODY>\n</HTML>\n"),
+        ("file", ["file", "T", "C", "sparse.txt"], c.head("T", "C") + c.DEFAULT_BODY + pre,
+         b"</PRE>\n" + c.TAIL),
+    ]
+    return [Case(f"sparse 5 GiB file, {keyword}", args, special=counted_run(top, bottom),
+                 skip=under_emulator)
+            for keyword, args, top, bottom in rows]
 
 
 def boundary_cases(c):

@@ -420,13 +420,14 @@ def started_as(spelling, want, prepare=None, cwd="{case}"):
     the guard must judge the path the system reports, symbolic links
     resolved and "." and ".." taken out."""
     def special(command, folder, convention):
-        bin_dir = os.path.dirname(command[0])
+        emulator, program = command[:-3], command[-3]  # ... sys.exe sys ver
+        bin_dir = os.path.dirname(program)
         if prepare:
-            prepare(bin_dir, command[0])
+            prepare(bin_dir, program)
         names = dict(bin=os.path.relpath(bin_dir, folder), abs=bin_dir, case=folder,
                      from_root=bin_dir.lstrip("/"))
         path = spelling.format(**names)
-        done = subprocess.run([path, "sys", "ver"], executable=path, cwd=cwd.format(**names),
+        done = subprocess.run(emulator + [path, "sys", "ver"], cwd=cwd.format(**names),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=20)
         problems = status_problems(done.returncode, done.stderr)
@@ -512,6 +513,12 @@ def started_by_script(script, line, want):
     return special
 
 
+def not_under_an_emulator(runner):
+    if runner.emulator:
+        return "the system starts the program a #! line names itself, with no emulator before it"
+    return None
+
+
 def script_cases():
     rows = [
         # The system starts "sys.exe page-ref ./go".
@@ -520,7 +527,7 @@ def script_cases():
         ("a script sys.exe run by tool", "tool", "sys.exe", "sys", [c.SYSTEM_ERROR]),
     ]
     return [Case(f"started by a script: {name}", [], program=program,
-                 special=started_by_script(script, line, want), skip=under_emulator)
+                 special=started_by_script(script, line, want), skip=not_under_an_emulator)
             for name, program, script, line, want in rows]
 
 

@@ -14,7 +14,12 @@ every LF of the whole output becomes CR LF.
 
 The program is run through hard links (or copies) with the file names a case
 needs, because it checks the name it runs under.  HTMLPIECES_EMULATOR, when
-set, is put before the program (for example "wine").
+set, is put before the program (for example "wine", or "qemu-arm-static").
+
+Under qemu-user every case runs: the program's system calls go to this
+machine's kernel, so its pipes, sockets, FIFOs, terminals and limits are
+real; a first argument other than the program's path is set with qemu's -0,
+and qemu itself answers what /proc/self/exe names.
 
 Under Wine the program sees its folder as a path on drive Z:, and the runner
 skips, each with its reason printed, the cases that cannot pass there for a
@@ -47,6 +52,10 @@ GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cas
 
 def is_wine(emulator):
     return any(os.path.basename(word).startswith("wine") for word in emulator)
+
+
+def is_qemu(emulator):
+    return any(os.path.basename(word).startswith("qemu-") for word in emulator)
 
 
 def wine_skip(case):
@@ -109,11 +118,15 @@ class Runner:
 
     def command(self, case):
         program = self.install(case.program)
-        return self.emulator + [program] + [self.argument(a) for a in case.args]
+        emulator = self.emulator
+        if case.argv0 is not None and is_qemu(emulator):
+            emulator = emulator + ["-0", case.argv0]  # qemu's own way to set it
+        return emulator + [program] + [self.argument(a) for a in case.args]
 
     def skip_reason(self, case):
-        if self.emulator and (case.argv0 is not None or isinstance(case.program, Symlink)):
-            return "the emulator names the program itself"
+        wine = is_wine(self.emulator)
+        if wine and (case.argv0 is not None or isinstance(case.program, Symlink)):
+            return "Wine names the program itself"
         if case.skip:
             reason = case.skip(self)
             if reason:
@@ -155,7 +168,7 @@ class Runner:
         out_path = os.path.join(folder, ".stdout")
         command = self.command(case)
         executable = None
-        if case.argv0 is not None:
+        if case.argv0 is not None and not is_qemu(self.emulator):
             executable, command[0] = command[0], case.argv0
         with open(out_path, "wb") as out:
             done = subprocess.run(command, executable=executable, cwd=folder,
@@ -224,13 +237,14 @@ def run_case(runner, case):
 
 
 # Wine on a busy machine now and then fails to start a process (it ends
-# with status 1 and says nothing), which no program could help; under an
-# emulator a failed case runs again, and each retry is printed.
+# with status 1 and says nothing), which no program could help; under Wine
+# a failed case runs again, and each retry is printed.  qemu runs the
+# program in its own process and starts nothing else: no second chance.
 EMULATOR_ATTEMPTS = 3
 
 
 def run_once_or_more(runner, case, label):
-    attempts = EMULATOR_ATTEMPTS if runner.emulator else 1
+    attempts = EMULATOR_ATTEMPTS if is_wine(runner.emulator) else 1
     for attempt in range(1, attempts + 1):
         problems = run_case(runner, case)
         if not problems or attempt == attempts:
