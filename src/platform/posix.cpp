@@ -66,10 +66,12 @@ long read_some(int fd, char* bytes, std::size_t size) {
   }
 }
 
+// Without O_CLOEXEC: the program starts no other, and musl would spend a
+// second call on setting the flag.
 int open_for_reading(const char* path) {
   int fd;
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = open(path, O_RDONLY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return -1;
