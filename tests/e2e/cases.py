@@ -336,6 +336,9 @@ FIXTURES = {
     "abc.txt": b"abc",
     "crlf.txt": b"first\r\nsecond\r\nlone\rcr\r\n",
     "ctrlz.txt": b"before\n\x1aafter\n",
+    # CR LF lines of every length to 99 bytes: a CR before its LF at every
+    # place of a step, the CR and its LF on either side of a step's edge.
+    "crlf-lines.txt": b"".join(b"x" * n + b"\r\n" for n in range(100)),
     # A 0x1A within the first 16 bytes of a text with LFs only.
     "ctrlz-lf.txt": b"a\x1a" + b"b" * 40 + b"\n" + b"more text\n" * 8,
     "bytes.txt": b"nul\x00ff\xff high\x80\xfe\n\x00",
