@@ -84,6 +84,14 @@ def boundary_path(name, end, lead="", fill="p", width=1, after="/" + "q" * 60 + 
     return fit
 
 
+def write_sparse(path, zeros, tail):
+    """A file of `zeros` zero bytes that take no room on disk, then `tail`."""
+    with open(path, "wb") as f:
+        f.truncate(zeros)
+        f.seek(zeros)
+        f.write(tail)
+
+
 def fixture_bytes(data, convention):
     if convention == "windows":
         end = data.find(b"\x1a")

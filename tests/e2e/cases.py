@@ -9,7 +9,7 @@ list of byte strings and File(name) pieces, in the native convention.
 
 import os
 
-from case_types import Case, File, Stream, Symlink, b, boundary_path
+from case_types import Case, File, Stream, Symlink, b, boundary_path, write_sparse
 
 
 # The texts of the system, as they stand in its description.
@@ -456,10 +456,7 @@ def large_file_case():
     tail = b"\r\nlast line\n"
 
     def prepare(folder):
-        with open(os.path.join(folder, "large.txt"), "wb") as f:
-            f.truncate(zeros)
-            f.seek(zeros)
-            f.write(tail)
+        write_sparse(os.path.join(folder, "large.txt"), zeros, tail)
 
     top = head("T", "C") + DEFAULT_BODY + b'<DIV ALIGN="center">\n<PRE>\n'
     bottom = b"</PRE>\n" + TAIL

@@ -10,7 +10,7 @@ import threading
 import time
 
 import cases as c
-from case_types import Case, File, b, boundary_path, differences, expected_bytes
+from case_types import Case, File, b, boundary_path, differences, expected_bytes, write_sparse
 
 # ----------------------------------------------------------- hostile sinks
 
@@ -288,10 +288,7 @@ SPARSE_TAIL = b"\r\nlast line\n"
 
 def counted_run(top, bottom):
     def special(command, folder, convention):
-        with open(os.path.join(folder, "sparse.txt"), "wb") as f:
-            f.truncate(SPARSE_ZEROS)
-            f.seek(SPARSE_ZEROS)
-            f.write(SPARSE_TAIL)
+        write_sparse(os.path.join(folder, "sparse.txt"), SPARSE_ZEROS, SPARSE_TAIL)
         want_head = expected_bytes([top], {}, convention) + b"\0" * 64
         want_tail = expected_bytes([File("tail"), bottom], {"tail": SPARSE_TAIL}, convention)
         want_size = len(want_head) - 64 + SPARSE_ZEROS + len(want_tail)

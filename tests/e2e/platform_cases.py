@@ -18,7 +18,7 @@ import time
 import tty
 
 import cases as c
-from case_types import Case, boundary_path, differences, expected_bytes
+from case_types import Case, boundary_path, differences, expected_bytes, write_sparse
 from hostile import status_problems, under_emulator, wait_for_open
 
 # Output that never repeats, so that bytes lost or sent twice show.
@@ -282,10 +282,7 @@ BEYOND_MARK = b"the end of a file too large to hold\n"
 
 def make_beyond_limit(folder):
     """A sparse file one mark longer than the program holds."""
-    with open(os.path.join(folder, "notes.txt"), "wb") as f:
-        f.truncate(MOST_HELD)
-        f.seek(MOST_HELD)
-        f.write(BEYOND_MARK)
+    write_sparse(os.path.join(folder, "notes.txt"), MOST_HELD, BEYOND_MARK)
 
 
 def beyond_limit_unchanged(command, folder, convention):

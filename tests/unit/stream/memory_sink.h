@@ -29,10 +29,8 @@ struct memory_sink {
   }
 };
 
-// The bytes a native-convention text comes out as in this build.
-inline std::string as_built(std::string text) {
-  if (!out_windows_text())
-    return text;
+// `text` with each LF as CR LF, byte by byte: the model of the fast paths.
+inline std::string with_crlf(const std::string& text) {
   std::string crlf;
   for (char c : text) {
     if (c == '\n')
@@ -40,6 +38,11 @@ inline std::string as_built(std::string text) {
     crlf += c;
   }
   return crlf;
+}
+
+// The bytes a native-convention text comes out as in this build.
+inline std::string as_built(std::string text) {
+  return out_windows_text() ? with_crlf(text) : text;
 }
 
 }  // namespace htmlpieces

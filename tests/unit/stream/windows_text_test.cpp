@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "stream/memory_sink.h"
+
 namespace htmlpieces {
 namespace {
-
-// The convention byte by byte, as the model every fast path must match.
-std::string expanded(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // A file's text as it is written: CRs dropped, then LFs as CR LF, up to
 // the first 0x1A.
@@ -117,7 +108,7 @@ TEST(WindowsText, EveryKernelExpandsLineEnds) {
     for (const std::string& text : boundary_cases()) {
       output out(text.size());
       const std::size_t n = kernel.expand(out.bytes.data(), text.data(), text.size());
-      ASSERT_EQ(expanded(text), out.bytes.substr(0, n)) << kernel.name << ' ' << shown(text);
+      ASSERT_EQ(with_crlf(text), out.bytes.substr(0, n)) << kernel.name << ' ' << shown(text);
       ASSERT_TRUE(out.fence_stands(text.size())) << kernel.name << ' ' << shown(text);
     }
   }
