@@ -10,7 +10,7 @@ cmake --build --preset release >/dev/null
 program=build/release/sys.exe
 
 # Static: no program interpreter.  musl: its start-up code, none of glibc's.
-if readelf -lW "$program" | grep -q 'INTERP'; then
+if readelf -lW "$program" | grep 'INTERP' >/dev/null; then
   echo "$program is linked dynamically" >&2
   exit 1
 fi

@@ -8,7 +8,7 @@ set -euo pipefail
 # the locale of each program: these two locales must exist.
 locales=()
 for name in ja_JP.UTF-8 en_US.UTF-8; do
-  locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf8" || locales+=("$name")
+  locale -a 2>/dev/null | grep -ix "${name%.UTF-8}.utf8" >/dev/null || locales+=("$name")
 done
 
 need=()

@@ -55,8 +55,11 @@ fi
 unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 packaged=$unpacked/usr/bin/sys.exe
-if ! nm "$build/sys.exe" | grep -qw __init_libc || readelf -lW "$packaged" | grep -q INTERP ||
-   strings -a "$packaged" | grep -qi glibc; then
+# (grep reads all it is given: grep -q would leave at the first match, and
+# under pipefail the writer's SIGPIPE would fail the pipeline.)
+if ! nm "$build/sys.exe" | grep -w __init_libc >/dev/null ||
+   readelf -lW "$packaged" | grep INTERP >/dev/null ||
+   strings -a "$packaged" | grep -i glibc >/dev/null; then
   echo "the package does not carry the static musl program" >&2
   exit 1
 fi
@@ -108,7 +111,7 @@ check_listing "$(basename "$tgz")" "$(entries "$tgz" '[^/]*/')"
 # Stripped, as Debian ships programs.
 mkdir "$data/tree"
 dpkg-deb -x "$deb" "$data/tree"
-if readelf -S "$data/tree/usr/bin/sys.exe" | grep -qE '\.symtab|\.debug|\.comment'; then
+if readelf -S "$data/tree/usr/bin/sys.exe" | grep -E '\.symtab|\.debug|\.comment' >/dev/null; then
   echo "usr/bin/sys.exe in the .deb is not stripped" >&2
   exit 1
 fi
@@ -126,13 +129,14 @@ echo "-- the .deb holds the examples as they are, in /usr/share/doc/htmlpieces/e
 # machine-readable format (lintian reports any other licence file there);
 # the .tar.gz has LICENSE at its top as well.
 copyright=$data/tree/usr/share/doc/htmlpieces/copyright
-if ! head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+if ! head -n 1 "$copyright" |
+     grep '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
    ! grep -qx 'License: Expat' "$copyright"; then
   echo "the copyright file is not machine-readable with License: Expat" >&2
   exit 1
 fi
-tar -tf "$tgz" | grep -qx '[^/]*/LICENSE' || { echo "$(basename "$tgz") lacks LICENSE" >&2; exit 1; }
-if dpkg-deb -c "$deb" | grep -qiE '/(LICENSE|COPYING)'; then
+tar -tf "$tgz" | grep -x '[^/]*/LICENSE' >/dev/null || { echo "$(basename "$tgz") lacks LICENSE" >&2; exit 1; }
+if dpkg-deb -c "$deb" | grep -iE '/(LICENSE|COPYING)' >/dev/null; then
   echo "$(basename "$deb") has a licence file beside its copyright file" >&2
   exit 1
 fi
