@@ -60,19 +60,31 @@ void put_raw(const char* bytes, std::size_t size) {
 // Below this much room the buffer is flushed rather than filled in slices.
 constexpr std::size_t least_room = std::size_t{64} * 1024;
 
-// The Windows text convention: each LF goes out as CR LF.
-void put_text(const char* bytes, std::size_t size) {
-  while (size > 0 && !stream.failed) {
+// Bytes that `convert` writes in the Windows text convention, at most twice
+// as many as it takes: slices of them go into the room the buffer has, or
+// into a flushed buffer when too little is left.  `convert(to, from, size,
+// more)` returns the bytes written and clears `more` where the text ends.
+template <class Convert>
+void put_converted(const char* bytes, std::size_t size, Convert convert) {
+  bool more = true;
+  while (size > 0 && more && !stream.failed) {
     std::size_t room = buffer_size - stream.used;
     if (room < 2 * size && room < least_room) {
       out_flush();
       room = buffer_size;
     }
     std::size_t take = size < room / 2 ? size : room / 2;
-    stream.used += expand_line_ends(buffer + stream.used, bytes, take);
+    stream.used += convert(buffer + stream.used, bytes, take, more);
     bytes += take;
     size -= take;
   }
+}
+
+// Text of the program's own: each LF goes out as CR LF.
+void put_text(const char* bytes, std::size_t size) {
+  put_converted(bytes, size, [](char* to, const char* from, std::size_t n, bool&) {
+    return expand_line_ends(to, from, n);
+  });
 }
 
 // Reads the file straight into the buffer, after what the page has put
@@ -94,17 +106,11 @@ void copy_by_blocks(int fd, std::uint64_t limit) {
 // dropped, every LF as CR LF, and the first 0x1A is the end of the text.
 void put_file_text(const char* bytes, std::size_t size, bool& ended) {
   const text_kernel& kernel = fastest_text_kernel();
-  while (size > 0 && !stream.failed && !ended) {
-    std::size_t room = buffer_size - stream.used;
-    if (room < 2 * size && room < least_room) {
-      out_flush();
-      room = buffer_size;
-    }
-    std::size_t take = size < room / 2 ? size : room / 2;
-    stream.used += kernel.file_text(buffer + stream.used, bytes, take, ended);
-    bytes += take;
-    size -= take;
-  }
+  put_converted(bytes, size, [&](char* to, const char* from, std::size_t n, bool& more) {
+    const std::size_t written = kernel.file_text(to, from, n, ended);
+    more = !ended;
+    return written;
+  });
 }
 
 // Reads as the Windows text streams do, block by block, each block going
