@@ -16,41 +16,43 @@ namespace {
 // CGI scripts have it to spare, in a 32-bit address space too.
 constexpr std::uint64_t most_held = std::uint64_t{256} << 20;
 
-// Reads the first `size` bytes of `fd` into memory of the program's own;
-// the bytes read, which a read error or an early end make fewer.
-std::size_t read_whole(int fd, char* memory, std::size_t size) {
+// Reads the first `size` bytes of `fd` into memory of the program's own:
+// the bytes read, fewer where the file has become shorter since its size
+// was taken; -1 on a read error.
+long long read_whole(int fd, char* memory, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
     long n = read_some(fd, memory + got, size - got);
-    if (n <= 0)
+    if (n < 0)
+      return -1;
+    if (n == 0)
       break;
     got += static_cast<std::size_t>(n);
   }
-  return got;
+  return static_cast<long long>(got);
 }
 
 // A page written over the file it shows, from a place before the file's
 // end, would overwrite bytes not yet read: the file is read whole first, and
-// the file ends with the page.  One that cannot be held is left as it is,
-// and nothing at all is written.
+// the stream writes the page whole or not at all.  A file that cannot be
+// held, or read to its end, is left as it is, and nothing at all is written:
+// the page would stand in place of bytes it never showed.
 text_file hold_whole(text_file file) {
   char* memory = file.plan.limit <= most_held
                      ? reserve_memory(static_cast<std::size_t>(file.plan.limit))
                      : nullptr;
-  if (memory == nullptr) {
+  const long long got =
+      memory != nullptr ? read_whole(file.fd, memory, static_cast<std::size_t>(file.plan.limit))
+                        : -1;
+  if (got < 0) {
     out_discard();
     close_file(file.fd);
     return {-1, {}, nullptr, 0};
   }
   file.held = memory;
-  file.held_size = read_whole(file.fd, memory, static_cast<std::size_t>(file.plan.limit));
-  out_cut_file_at_end();
+  file.held_size = static_cast<std::size_t>(got);
+  out_write_over_file(file.held, file.held_size);
   return file;
-}
-
-void copy_held(const text_file& file) {
-  out_file_bytes(file.held, file.held_size);
-  release_memory(file.held, static_cast<std::size_t>(file.plan.limit));
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ text_file open_text_file(const char* path) {
 
 void copy_file_text(text_file file) {
   if (file.held != nullptr)
-    copy_held(file);
+    out_held_file_here();
   else
     out_copy_fd(file.fd, file.plan);
   close_file(file.fd);

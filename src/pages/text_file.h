@@ -14,7 +14,8 @@ struct text_file {
   int fd;
   copy_plan plan;  // how its copy into the output stream goes
   // The file's bytes, read whole when it was opened, where the page is
-  // written over the file itself; else nullptr.
+  // written over the file itself; else nullptr.  They last until the run
+  // ends, when the stream writes the page.
   char* held;
   std::size_t held_size;
 };
@@ -26,7 +27,9 @@ inline bool is_open(const text_file& file) {
 // Opens `path` for reading; none for any refusal, a directory included.
 // Writes nothing.  Where standard output is that very file, written from a
 // place before its end, the file is read whole now, before the page can
-// overwrite it; a file too large to hold is none, and the run writes nothing.
+// overwrite it, and the page is written whole at the end of the run or not
+// at all; a file too large to hold, or that fails to read, is none, and the
+// run writes nothing.
 text_file open_text_file(const char* path);
 // Copies the file's bytes into the output stream up to its end or its first
 // read error, then closes it.  With the Windows text convention every CR is

@@ -77,10 +77,24 @@ copy_plan plan_copy(int in, int out);
 bool copy_zero(int in, int out);
 
 // Zeroed memory of `size` bytes of the program's own, or nullptr; for the
-// one copy that must hold a whole file.
+// one copy that must hold a whole file.  It lasts until the process ends.
 char* reserve_memory(std::size_t size);
-void release_memory(char* memory, std::size_t size);
+
+// A page written over its own file: the file is first made to take the
+// whole page, and ends with it; where a write fails even so, the file gets
+// its old bytes back.
+//
+// Where the next write to `fd` goes, or -1.
+std::int64_t file_position(int fd);
+// Makes sure that `size` bytes can be written to the file of `fd` from `at`:
+// within the process's file size limit, and with the room reserved on the
+// file system (or, where it reserves nothing, free).  False when they
+// cannot be, with the file as it was.
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size);
 // Ends the file written through `fd` where the writing has reached.
 void cut_file_here(int fd);
+// Puts back the bytes from `at` on of a file that held `bytes` and ends it
+// where it ended.
+void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size);
 
 }  // namespace htmlpieces

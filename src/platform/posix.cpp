@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,8 +140,57 @@ char* reserve_memory(std::size_t size) {
   return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
 }
 
-void release_memory(char* memory, std::size_t size) {
-  munmap(memory, size);
+std::int64_t file_position(int fd) {
+  return lseek(fd, 0, SEEK_CUR);
+}
+
+namespace {
+
+// Free room for `size` more bytes, as the file system counts it for a
+// user who is not root.
+bool room_for(int fd, std::uint64_t size) {
+  struct statvfs room;
+  if (fstatvfs(fd, &room) != 0 || room.f_frsize == 0)
+    return false;
+  const std::uint64_t blocks = size / room.f_frsize + (size % room.f_frsize != 0);
+  return blocks <= room.f_bavail;
+}
+
+// What a refused reservation may leave allocated past the end of the file
+// (ext4 keeps what it had found) goes back to the file system.
+void give_back_room(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0)
+    while (ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+// fallocate itself, never posix_fallocate: where the file system cannot
+// reserve, the C library would write zeros, over the file's own bytes.  A
+// file system that cannot (ext2, NFS before 4.2, some FUSE ones) is trusted
+// only with room for the whole page free, since one that copies on writing
+// needs new blocks even where it overwrites.
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
+  struct rlimit limit;
+  const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
+  if (at < 0 || (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                 end > limit.rlim_cur))
+    return false;
+#ifdef __linux__
+  int done;
+  do {
+    done = fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size));
+  } while (done != 0 && errno == EINTR);
+  if (done == 0)
+    return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    give_back_room(fd);
+    return false;
+  }
+#endif
+  return room_for(fd, size);
 }
 
 void cut_file_here(int fd) {
@@ -147,6 +198,19 @@ void cut_file_here(int fd) {
   if (at >= 0)
     while (ftruncate(fd, at) != 0 && errno == EINTR) {
     }
+}
+
+void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size) {
+  for (auto from = static_cast<std::size_t>(at); from < size;) {
+    ssize_t n = pwrite(fd, bytes + from, size - from, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    from += static_cast<std::size_t>(n);
+  }
+  while (ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
+  }
 }
 
 #ifdef __linux__

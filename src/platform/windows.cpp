@@ -185,12 +185,41 @@ char* reserve_memory(std::size_t size) {
   return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
-void release_memory(char* memory, std::size_t) {
-  VirtualFree(memory, 0, MEM_RELEASE);
+std::int64_t file_position(int fd) {
+  LARGE_INTEGER at;
+  return SetFilePointerEx(handle_of(fd), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 ? at.QuadPart
+                                                                                  : -1;
+}
+
+// The clusters are taken now, so that no write of the page finds the disk
+// full.  An allocation below the end of the file would cut the file there,
+// so one is asked for only past what the file already has.
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
+  HANDLE handle = handle_of(fd);
+  FILE_STANDARD_INFO info;
+  if (at < 0 || GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) == 0)
+    return false;
+  FILE_ALLOCATION_INFO wanted;
+  wanted.AllocationSize.QuadPart = at + static_cast<std::int64_t>(size);
+  return wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
+         SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0;
 }
 
 void cut_file_here(int fd) {
   SetEndOfFile(handle_of(fd));
+}
+
+void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size) {
+  HANDLE handle = handle_of(fd);
+  LARGE_INTEGER place;
+  place.QuadPart = at;
+  if (SetFilePointerEx(handle, place, nullptr, FILE_BEGIN) == 0)
+    return;
+  if (static_cast<std::uint64_t>(at) < size)
+    write_all(fd, bytes + at, size - static_cast<std::size_t>(at));
+  place.QuadPart = static_cast<std::int64_t>(size);
+  if (SetFilePointerEx(handle, place, nullptr, FILE_BEGIN) != 0)
+    SetEndOfFile(handle);
 }
 
 // Windows has no zero-copy call for this; the block copy does the work.

@@ -29,7 +29,16 @@ struct out_stream {
   int fd;  // the descriptor behind the sink, or -1
   std::size_t used;
   bool failed;
-  bool cut_at_end;  // out_cut_file_at_end was called
+};
+
+// A page written over the very file it shows (out_write_over_file): nothing
+// reaches the file before the page's length is known and room is made.
+struct page_over_file {
+  bool pending;          // the page is still being put together
+  const char* original;  // the file's bytes, held whole
+  std::size_t original_size;
+  bool placed;           // the file's text has its place in the buffer
+  std::size_t text_at;   // where, between the page's head and its tail
 };
 
 bool fd_sink(void* context, const char* bytes, std::size_t size) {
@@ -40,6 +49,7 @@ bool fd_sink(void* context, const char* bytes, std::size_t size) {
 // in the zeroed data with the C library's state: a page a run touches anyway.
 int stdout_fd;
 out_stream stream;
+page_over_file over;
 // Page-aligned, so that an output of up to a page touches one page.
 alignas(4096) HTMLPIECES_LARGE_BUFFER char buffer[buffer_size];
 
@@ -129,6 +139,68 @@ void copy_as_windows_text(int fd, std::uint64_t limit) {
   }
 }
 
+void send(const char* bytes, std::size_t size) {
+  if (size > 0 && !stream.failed)
+    stream.failed = stream.sink == nullptr || !stream.sink(stream.context, bytes, size);
+}
+
+void send_buffer() {
+  send(buffer, stream.used);
+  stream.used = 0;
+}
+
+// The held file's text straight to the sink: natively its bytes as they
+// are; in the Windows text convention converted into the buffer's first
+// `room` bytes, a slice at a time.
+void send_held_text(std::size_t room) {
+  if (!windows_text) {
+    send(over.original, over.original_size);
+    return;
+  }
+  const text_kernel& kernel = fastest_text_kernel();
+  const char* from = over.original;
+  std::size_t size = over.original_size;
+  for (bool ended = false; size > 0 && !ended && !stream.failed;) {
+    const std::size_t take = size < room / 2 ? size : room / 2;
+    send(buffer, kernel.file_text(buffer, from, take, ended));
+    from += take;
+    size -= take;
+  }
+}
+
+std::uint64_t held_text_size() {
+  return windows_text ? file_text_size(over.original, over.original_size) : over.original_size;
+}
+
+// The page is whole in the buffer but for the file's text.  Its length is
+// known now: room for it is made on the file, or nothing is written.  Then
+// the head, the file's text and the tail (moved to the end of the buffer,
+// out of the text's way) go out, and the file ends with the page; a write
+// that fails even so gives the file its old bytes back, never part of the
+// page over the rest of the file.
+void write_page_over_file() {
+  over.pending = false;
+  const std::size_t text_at = over.placed ? over.text_at : stream.used;
+  const std::size_t tail = stream.used - text_at;
+  const std::int64_t at = file_position(stream.fd);
+  if (stream.failed || tail > buffer_size / 2 ||
+      !reserve_file_room(stream.fd, at, stream.used + (over.placed ? held_text_size() : 0))) {
+    out_discard();
+    return;
+  }
+  send(buffer, text_at);
+  char* const tail_bytes = buffer + buffer_size - tail;
+  std::memmove(tail_bytes, buffer + text_at, tail);
+  if (over.placed)
+    send_held_text(buffer_size - tail);
+  send(tail_bytes, tail);
+  stream.used = 0;
+  if (stream.failed)
+    restore_file(stream.fd, at, over.original, over.original_size);
+  else
+    cut_file_here(stream.fd);
+}
+
 }  // namespace
 
 bool out_windows_text() {
@@ -142,7 +214,8 @@ void out_to_fd(int fd) {
 }
 
 void out_to_sink(out_sink sink, void* context) {
-  stream = {sink, context, -1, 0, false, false};
+  stream = {sink, context, -1, 0, false};
+  over = {};
 }
 
 void out_write_through(const char* bytes, std::size_t size) {
@@ -209,33 +282,37 @@ void out_copy_fd(int fd, const copy_plan& plan) {
   copy_by_blocks(fd, plan.limit);
 }
 
-void out_file_bytes(const char* bytes, std::size_t size) {
-  bool ended = false;
-  if (windows_text)
-    put_file_text(bytes, size, ended);
-  else
-    out_write(bytes, size);
-}
-
 void out_flush() {
-  if (stream.used > 0 && !stream.failed)
-    stream.failed = stream.sink == nullptr || !stream.sink(stream.context, buffer, stream.used);
-  stream.used = 0;
+  // A page over its own file that outgrows the buffer before its length is
+  // known (a head of hundreds of KiB) cannot be made sure of: it is not
+  // written at all.
+  if (over.pending) {
+    out_discard();
+    return;
+  }
+  send_buffer();
 }
 
 void out_finish() {
-  out_flush();
-  if (stream.cut_at_end && !stream.failed && stream.fd >= 0)
-    cut_file_here(stream.fd);
+  if (over.pending)
+    write_page_over_file();
+  else
+    out_flush();
 }
 
-void out_cut_file_at_end() {
-  stream.cut_at_end = true;
+void out_write_over_file(const char* bytes, std::size_t size) {
+  over = {true, bytes, size, false, 0};
+}
+
+void out_held_file_here() {
+  over.placed = true;
+  over.text_at = stream.used;
 }
 
 void out_discard() {
   stream.used = 0;
   stream.failed = true;
+  over.pending = false;
 }
 
 bool out_failed() {

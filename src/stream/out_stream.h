@@ -137,15 +137,16 @@ copy_plan out_plan_copy(int fd);
 // dropped and the first 0x1A ending it.  The kernel's zero-copy call is
 // used where the plan allows it.
 void out_copy_fd(int fd, const copy_plan& plan);
-// Writes the bytes of a file held in memory as out_copy_fd writes a file's.
-void out_file_bytes(const char* bytes, std::size_t size);
 void out_flush();
-// Flushes for the last time; the file behind the stream ends where the
-// writing ended when out_cut_file_at_end was called.
+// Flushes for the last time, and writes a page over its own file.
 void out_finish();
-// Marks the file behind the stream to be cut at the end of the run: a page
-// written over the very file it shows must not keep that file's old tail.
-void out_cut_file_at_end();
+// The page is written over the very file it shows, whose `size` bytes are
+// held at `bytes` until the end of the run: the stream keeps the whole page
+// until out_finish, where it is written whole, the file ending with it, or,
+// where the file or the system cannot take all of it, not at all.
+void out_write_over_file(const char* bytes, std::size_t size);
+// The held file's text goes here, in the convention's file text.
+void out_held_file_here();
 // Drops what the buffer holds and writes nothing more in this run.
 void out_discard();
 // True once a write has failed.

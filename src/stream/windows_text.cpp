@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -355,6 +356,17 @@ const text_kernel& fastest_text_kernel() {
 
 std::size_t expand_line_ends(char* to, const char* from, std::size_t size) {
   return baseline.expand(to, from, size);
+}
+
+// A CR before an LF is kept and that LF gains none, which is the same count
+// as one dropped and one gained.
+std::size_t file_text_size(const char* from, std::size_t size) {
+  if (const void* mark = std::memchr(from, eof_mark, size))
+    size = static_cast<std::size_t>(static_cast<const char*>(mark) - from);
+  std::size_t size_out = size;
+  for (const char* const end = from + size; from < end; ++from)
+    size_out += static_cast<std::size_t>(*from == '\n') - static_cast<std::size_t>(*from == '\r');
+  return size_out;
 }
 
 }  // namespace htmlpieces

@@ -35,5 +35,8 @@ const text_kernel& fastest_text_kernel();
 // LF to CR LF for the short texts of the program's own, without asking the
 // processor anything: the widest kernel every processor of the build runs.
 std::size_t expand_line_ends(char* to, const char* from, std::size_t size);
+// The bytes that `file_text` writes for these bytes of a file, known before
+// any is written.
+std::size_t file_text_size(const char* from, std::size_t size);
 
 }  // namespace htmlpieces
