@@ -41,9 +41,9 @@ text_file hold_whole(text_file file) {
   char* memory = file.plan.limit <= most_held
                      ? reserve_memory(static_cast<std::size_t>(file.plan.limit))
                      : nullptr;
-  const long long got =
-      memory != nullptr ? read_whole(file.fd, memory, static_cast<std::size_t>(file.plan.limit))
-                        : -1;
+  const long long got = memory != nullptr
+                            ? read_whole(file.fd, memory, static_cast<std::size_t>(file.plan.limit))
+                            : -1;
   if (got < 0) {
     out_discard();
     close_file(file.fd);

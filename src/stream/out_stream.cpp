@@ -37,8 +37,8 @@ struct page_over_file {
   bool pending;          // the page is still being put together
   const char* original;  // the file's bytes, held whole
   std::size_t original_size;
-  bool placed;           // the file's text has its place in the buffer
-  std::size_t text_at;   // where, between the page's head and its tail
+  bool placed;          // the file's text has its place in the buffer
+  std::size_t text_at;  // where, between the page's head and its tail
 };
 
 bool fd_sink(void* context, const char* bytes, std::size_t size) {
