@@ -146,23 +146,14 @@ std::int64_t file_position(int fd) {
 
 namespace {
 
-// Free room for `size` more bytes, as the file system counts it for a
-// user who is not root.
-bool room_for(int fd, std::uint64_t size) {
+// Free room for `size` more bytes: for a user who is not root, or, with
+// `even_reserved`, counting the blocks kept for root.
+bool room_for(int fd, std::uint64_t size, bool even_reserved) {
   struct statvfs room;
   if (fstatvfs(fd, &room) != 0 || room.f_frsize == 0)
     return false;
   const std::uint64_t blocks = size / room.f_frsize + (size % room.f_frsize != 0);
-  return blocks <= room.f_bavail;
-}
-
-// What a refused reservation may leave allocated past the end of the file
-// (ext4 keeps what it had found) goes back to the file system.
-void give_back_room(int fd) {
-  struct stat info;
-  if (fstat(fd, &info) == 0)
-    while (ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
-    }
+  return blocks <= (even_reserved ? room.f_bfree : room.f_bavail);
 }
 
 }  // namespace
@@ -179,18 +170,24 @@ bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
                  end > limit.rlim_cur))
     return false;
 #ifdef __linux__
+  // A reservation plainly larger than the free room is not tried: ext4
+  // keeps the blocks it found before it ran out, past the file's end.
+  struct stat info;
+  if (fstat(fd, &info) != 0)
+    return false;
+  const auto held = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  if (end > held && !room_for(fd, end - held, true))
+    return false;
   int done;
   do {
     done = fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size));
   } while (done != 0 && errno == EINTR);
   if (done == 0)
     return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) {
-    give_back_room(fd);
+  if (errno != EOPNOTSUPP && errno != ENOSYS)
     return false;
-  }
 #endif
-  return room_for(fd, size);
+  return room_for(fd, size, false);
 }
 
 void cut_file_here(int fd) {

@@ -45,9 +45,11 @@ import code_pages
 import codepage_cases
 import hostile
 import platform_cases
+import refused_cases
 from case_types import Stream, Symlink, differences, expected_bytes
 
-GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cases.platform_cases)
+GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cases.platform_cases,
+              refused=refused_cases.refused_cases)
 
 
 def is_wine(emulator):

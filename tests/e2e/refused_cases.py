@@ -1,0 +1,318 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
+"""A page written over its own file when the system refuses part of it: a
+full file system, a file size limit, a write or a read that fails.  The file
+ends as exactly the page, or exactly as it was (its bytes, its length, its
+mode and its hard links), never the start of a page over the rest of the
+old file; nothing goes to standard error and the exit status is 0."""
+
+import contextlib
+import functools
+import os
+import resource
+import shutil
+import subprocess
+import tempfile
+
+import cases as c
+from case_types import Case, differences, expected_bytes, write_sparse
+from platform_cases import finish, start
+
+# Every page that shows a file, with the operands before its path.
+PAGES = [
+    ("page", ["T"], c.page_file("T", "notes.txt")),
+    ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
+    ("file with attributes", ["T", "C", "BGCOLOR=red"],
+     c.file_page("T", "C", "notes.txt", body=b"<BODY BGCOLOR=red>\n")),
+    ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
+]
+# 40,960 bytes of lines whose page outgrows them in either convention.
+TEXT = c.numbered_lines(5120, 7)
+MODE = 0o640
+
+
+def args_of(keyword, operands, path="notes.txt"):
+    return [keyword.split()[0]] + operands + [path]
+
+
+def page_of(pieces, text, convention):
+    return expected_bytes(pieces, {"notes.txt": text}, convention)
+
+
+# ------------------------------------------------------------ what may end
+
+def kept_as_it_was(folder, original, link_ino, blocks=None):
+    """The file as it was: bytes, length, mode, the hard link beside it and,
+    where `blocks` is given, the room it takes."""
+    path = os.path.join(folder, "notes.txt")
+    info = os.stat(path)
+    problems = differences(open(path, "rb").read(), original, "the file")
+    if blocks is not None and info.st_blocks != blocks:
+        problems.append(f"the file takes {info.st_blocks} blocks, it took {blocks}")
+    if info.st_mode & 0o777 != MODE:
+        problems.append(f"the file's mode is {info.st_mode & 0o777:o}, want {MODE:o}")
+    if info.st_ino != link_ino or info.st_nlink != 2:
+        problems.append("the file is no longer the one its hard link names")
+    return problems
+
+
+def the_page(folder, page):
+    with open(os.path.join(folder, "notes.txt"), "rb") as f:
+        return differences(f.read(), page, "the file")
+
+
+def lay_out(folder, text):
+    """The file, with a mode of its own and a hard link beside it; the
+    link's inode number."""
+    path = os.path.join(folder, "notes.txt")
+    with open(path, "wb") as f:
+        f.write(text)
+    os.chmod(path, MODE)
+    link = os.path.join(folder, "notes.link")
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(link)
+    os.link(path, link)
+    return os.stat(link).st_ino
+
+
+def can_trace():
+    """Natively, with strace at hand: the program's own calls can be seen."""
+    return not os.environ.get("HTMLPIECES_EMULATOR") and shutil.which("strace") is not None
+
+
+def run_over_file(command, folder, preexec=None, refused=False, inject=None):
+    """Runs `command` with the file opened for reading and writing as its
+    standard output, from the file's start, with the fault `inject` put into
+    its system calls (strace's -e inject).  A page `refused` must not touch
+    the file at all, not even to put it back: where the program's calls can
+    be seen, none may write to it or set it to another length."""
+    log = folder.rstrip("/") + ".calls"  # beside the folder: its file system may be full
+    if inject or (refused and can_trace()):
+        command = (["strace", "-o", log, "-e", "trace=read,write,pwrite64,ftruncate,fallocate"]
+                   + (["-e", f"inject={inject}"] if inject else []) + command)
+    fd = os.open(os.path.join(folder, "notes.txt"), os.O_RDWR)
+    proc = start(command, folder, fd, preexec=preexec)
+    os.close(fd)
+    _, problems = finish(proc, 60)
+    if refused and can_trace():
+        with open(log) as f:
+            touched = [call for call in f if call.split("(")[0] in ("write", "pwrite64", "ftruncate")
+                       and call.split("(")[1].startswith("1,")
+                       and not call.startswith(f"ftruncate(1, {len(TEXT)})")]
+        os.unlink(log)
+        if touched:
+            problems.append(f"the file was written to although the page was refused: "
+                            f"{touched[0].strip()[:100]}")
+    return problems
+
+
+# ------------------------------------------------------ a full file system
+
+def mount_small(folder, kind, size):
+    """Mounts a file system of `size` bytes of `kind` (tmpfs; ext2, which
+    reserves nothing; ext4) at `folder`; None, or the reason it cannot be
+    done."""
+    os.makedirs(folder, exist_ok=True)
+    if kind == "tmpfs":
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                              capture_output=True)
+    else:
+        image = folder + ".img"
+        with open(image, "wb") as f:
+            f.truncate(size)
+        made = subprocess.run([f"mkfs.{kind}", "-q", "-F", "-m", "0", "-b", "1024", "-N", "16",
+                               "-O", "^has_journal", image], capture_output=True)
+        if made.returncode != 0:
+            return f"mkfs.{kind}: {made.stderr.decode(errors='replace').strip()}"
+        done = subprocess.run(["mount", "-o", "loop", image, folder], capture_output=True)
+    if done.returncode != 0:
+        return f"mount {kind}: {done.stderr.decode(errors='replace').strip()}"
+    return None
+
+
+def unmount(folder):
+    subprocess.run(["umount", folder], capture_output=True)
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(folder + ".img")
+
+
+@functools.cache
+def cannot_mount(kind):
+    """Why a small file system of `kind` cannot be mounted here, or None."""
+    if shutil.which("mount") is None:
+        return "no mount command"
+    if kind != "tmpfs" and shutil.which(f"mkfs.{kind}") is None:
+        return f"no mkfs.{kind} (e2fsprogs)"
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = os.path.join(scratch, "fs")
+        reason = mount_small(folder, kind, 1 << 20)
+        if reason is None:
+            unmount(folder)
+        return reason and f"a small {kind} cannot be mounted here ({reason})"
+
+
+def fill(folder):
+    """Takes every free block of the file system at `folder`."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
+    try:
+        for size in (1 << 16, 1 << 10, 1):
+            with contextlib.suppress(OSError):
+                while True:
+                    os.write(fd, b"\0" * size)
+    finally:
+        os.close(fd)
+
+
+def on_small_file_system(pieces, kind, full):
+    """The file on a file system of 64 KiB (tmpfs; ext2 and ext4 take 128 KiB
+    for themselves and the file), taken up by the file and a filler
+    to the last block (`full`), or left with room for the page."""
+    def special(command, folder, convention):
+        small = os.path.join(folder, "small")
+        reason = mount_small(small, kind, (64 if kind == "tmpfs" else 128) << 10)
+        if reason:
+            return [reason]
+        try:
+            ino = lay_out(small, TEXT)
+            if full:
+                fill(small)
+            blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            problems = run_over_file(command, small, refused=full)
+            if full:
+                return problems + kept_as_it_was(small, TEXT, ino, blocks)
+            return problems + the_page(small, page_of(pieces, TEXT, convention))
+        finally:
+            unmount(small)
+    return special
+
+
+# --------------------------------------------------------- a size limit
+
+def under_size_limit(pieces, limit_of):
+    """A file size limit of `limit_of(file, page)` bytes: where the page does
+    not fit under it, the file stays as it was."""
+    def special(command, folder, convention):
+        page = page_of(pieces, TEXT, convention)
+        limit = limit_of(len(TEXT), len(page))
+        ino = lay_out(folder, TEXT)
+        problems = run_over_file(
+            command, folder, lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+            refused=limit < len(page))
+        if limit < len(page):
+            return problems + kept_as_it_was(folder, TEXT, ino)
+        return problems + the_page(folder, page)
+    return special
+
+
+LIMITS = [
+    ("below the file's size", lambda text, page: text - 1),
+    ("between the file's size and the page's", lambda text, page: page - 1),
+    ("the page's size", lambda text, page: page),
+    ("above the page's size", lambda text, page: page + 4096),
+]
+
+
+def not_under_wine(runner):
+    if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
+        return ("a Windows program has no file size limit to ask, and Wine itself is "
+                "ended by SIGXFSZ when a write reaches it")
+    return None
+
+
+# ------------------------------------------- faults put into system calls
+
+def injected(fault, pieces, want):
+    """The program run under strace with `fault` put into its system calls
+    (strace's -e inject); `want` is "page" or "kept"."""
+    def special(command, folder, convention):
+        ino = lay_out(folder, TEXT)
+        problems = run_over_file(command, folder, inject=fault)
+        if want == "kept":
+            return problems + kept_as_it_was(folder, TEXT, ino)
+        return problems + the_page(folder, page_of(pieces, want, convention))
+    return special
+
+
+def no_strace_here(runner):
+    if runner.emulator:
+        return "faults are put into the program's own system calls, not an emulator's"
+    if shutil.which("strace") is None:
+        return "no strace"
+    return None
+
+
+# The first read is the one that holds the file; the first write is the
+# page's head, the ones after it its text and tail.
+FAULTS = [
+    ("the read of the file fails", "read:error=EIO:when=1", "kept"),
+    # As when the file was cut short between its size and its read.
+    ("the read of the file ends at once", "read:retval=0:when=1", b""),
+    ("the write after the head fails", "write:error=ENOSPC:when=2", "kept"),
+    ("the last write fails", "write:error=EFBIG:when=3+", "kept"),
+    ("the file system reserves nothing", "fallocate:error=EOPNOTSUPP", TEXT),
+]
+
+
+def full_without_reserving(pieces):
+    """A file system that reserves nothing, full: the free room it shows
+    decides."""
+    def special(command, folder, convention):
+        small = os.path.join(folder, "small")
+        reason = mount_small(small, "tmpfs", 64 << 10)
+        if reason:
+            return [reason]
+        try:
+            ino = lay_out(small, TEXT)
+            fill(small)
+            problems = run_over_file(command, small, refused=True,
+                                     inject="fallocate:error=EOPNOTSUPP")
+            return problems + kept_as_it_was(small, TEXT, ino)
+        finally:
+            unmount(small)
+    return special
+
+
+def partly_reserved(command, folder, convention):
+    """ext4 keeps the blocks it found before it ran out: with two blocks
+    free and a page that needs more, the two must go back to the file
+    system, the file taking the room it took."""
+    small = os.path.join(folder, "small")
+    reason = mount_small(small, "ext4", 128 << 10)
+    if reason:
+        return [reason]
+    try:
+        ino = lay_out(small, TEXT)
+        fill(small)
+        os.truncate(os.path.join(small, "filler"), os.path.getsize(os.path.join(small, "filler"))
+                    - 2048)
+        blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+        problems = run_over_file(command, small, refused=True)
+        return problems + kept_as_it_was(small, TEXT, ino, blocks)
+    finally:
+        unmount(small)
+
+
+def refused_cases():
+    cases = [Case("page with a 4 KiB title over its own file on a nearly full ext4",
+                  ["page", "t" * 4096, "notes.txt"], special=partly_reserved,
+                  skip=lambda runner: cannot_mount("ext4"))]
+    for keyword, operands, pieces in PAGES:
+        args = args_of(keyword, operands)
+        for kind in ("tmpfs", "ext2", "ext4"):
+            skip = functools.partial(lambda kind, runner: cannot_mount(kind), kind)
+            cases += [
+                Case(f"{keyword} over its own file on a full {kind}", args,
+                     special=on_small_file_system(pieces, kind, True), skip=skip),
+                Case(f"{keyword} over its own file on a small {kind} with room", args,
+                     special=on_small_file_system(pieces, kind, False), skip=skip),
+            ]
+        cases += [Case(f"{keyword} over its own file, a size limit {label}", args,
+                       special=under_size_limit(pieces, limit_of), skip=not_under_wine)
+                  for label, limit_of in LIMITS]
+        cases += [Case(f"{keyword} over its own file, {label}", args,
+                       special=injected(fault, pieces, want), skip=no_strace_here)
+                  for label, fault, want in FAULTS]
+        cases.append(Case(f"{keyword} over its own file, a full tmpfs that reserves nothing",
+                          args, special=full_without_reserving(pieces),
+                          skip=lambda runner: no_strace_here(runner) or cannot_mount("tmpfs")))
+    return cases
