@@ -51,7 +51,7 @@ text_file hold_whole(text_file file) {
   }
   file.held = memory;
   file.held_size = static_cast<std::size_t>(got);
-  out_write_over_file(file.held, file.held_size);
+  out_write_over_file(file.held, file.held_size, file.plan.free_room);
   return file;
 }
 

@@ -62,6 +62,10 @@ struct copy_plan {
   // `out` is the very file copied, written at a place before its end (not
   // appended to): the copy would overwrite bytes it has not read yet.
   bool in_place = false;
+  // Where the file is written in place: the bytes free on its volume, where
+  // the system tells them only through the file as opened for reading
+  // (Windows); to_the_end where they are asked of `out` when needed.
+  std::uint64_t free_room = to_the_end;
 };
 // The bytes to ask of one read: `room`, or what is left of `limit`.
 inline std::size_t within(std::size_t room, std::uint64_t limit) {
@@ -88,9 +92,9 @@ char* reserve_memory(std::size_t size);
 std::int64_t file_position(int fd);
 // Makes sure that `size` bytes can be written to the file of `fd` from `at`:
 // within the process's file size limit, and with the room reserved on the
-// file system (or, where it reserves nothing, free).  False when they
-// cannot be, with the file as it was.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size);
+// file system (or, where it reserves nothing, free: `free_room` as the copy
+// plan found it).  False when they cannot be, with the file as it was.
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room);
 // Ends the file written through `fd` where the writing has reached.
 void cut_file_here(int fd);
 // Puts back the bytes from `at` on of a file that held `bytes` and ends it

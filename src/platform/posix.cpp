@@ -146,14 +146,10 @@ std::int64_t file_position(int fd) {
 
 namespace {
 
-// Free room for `size` more bytes: for a user who is not root, or, with
-// `even_reserved`, counting the blocks kept for root.
-bool room_for(int fd, std::uint64_t size, bool even_reserved) {
-  struct statvfs room;
-  if (fstatvfs(fd, &room) != 0 || room.f_frsize == 0)
-    return false;
-  const std::uint64_t blocks = size / room.f_frsize + (size % room.f_frsize != 0);
-  return blocks <= (even_reserved ? room.f_bfree : room.f_bavail);
+bool beyond_size_limit(std::uint64_t end) {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         end > limit.rlim_cur;
 }
 
 }  // namespace
@@ -163,21 +159,24 @@ bool room_for(int fd, std::uint64_t size, bool even_reserved) {
 // file system that cannot (ext2, NFS before 4.2, some FUSE ones) is trusted
 // only with room for the whole page free, since one that copies on writing
 // needs new blocks even where it overwrites.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
-  struct rlimit limit;
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t) {
   const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
-  if (at < 0 || (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-                 end > limit.rlim_cur))
+  struct stat info;
+  struct statvfs room;
+  if (at < 0 || beyond_size_limit(end) || fstat(fd, &info) != 0 || fstatvfs(fd, &room) != 0 ||
+      room.f_frsize == 0)
+    return false;
+  const auto blocks = [&](std::uint64_t bytes) {
+    return bytes / room.f_frsize + (bytes % room.f_frsize != 0);
+  };
+  // More blocks past the file's than are free, and the reservation is not
+  // tried: ext4 marks the file changed, and keeps the blocks it found, when
+  // it runs out.  (The blocks kept for root are not counted: the program
+  // runs as anyone, a CGI script's user above all.)
+  const std::uint64_t file_blocks = blocks(static_cast<std::uint64_t>(info.st_size));
+  if (blocks(end) > file_blocks && blocks(end) - file_blocks > room.f_bavail)
     return false;
 #ifdef __linux__
-  // A reservation plainly larger than the free room is not tried: ext4
-  // keeps the blocks it found before it ran out, past the file's end.
-  struct stat info;
-  if (fstat(fd, &info) != 0)
-    return false;
-  const auto held = static_cast<std::uint64_t>(info.st_blocks) * 512;
-  if (end > held && !room_for(fd, end - held, true))
-    return false;
   int done;
   do {
     done = fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size));
@@ -187,7 +186,7 @@ bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
   if (errno != EOPNOTSUPP && errno != ENOSYS)
     return false;
 #endif
-  return room_for(fd, size, false);
+  return blocks(size) <= room.f_bavail;
 }
 
 void cut_file_here(int fd) {

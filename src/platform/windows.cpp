@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/platform.h"
 
@@ -162,6 +163,20 @@ bool same_file(const FILE_ID_INFO& a, const FILE_ID_INFO& b) {
          std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0;
 }
 
+// The bytes free to this user on the volume of the file opened as `fd`;
+// to_the_end where the system cannot tell.  Wine names no file through a
+// handle Linux handed it, only through one it opened itself.
+std::uint64_t free_room_of(int fd) {
+  DWORD units = GetFinalPathNameByHandleW(handle_of(fd), wide_path, longest_line + 1, 0);
+  if (units == 0 || units > longest_line)
+    return copy_plan::to_the_end;
+  if (wchar_t* name = wcsrchr(wide_path, L'\\'))
+    name[1] = L'\0';
+  ULARGE_INTEGER free;
+  return GetDiskFreeSpaceExW(wide_path, &free, nullptr, nullptr) != 0 ? free.QuadPart
+                                                                      : copy_plan::to_the_end;
+}
+
 }  // namespace
 
 // cmd's ">>" writes from the end of the file: only a write from a place
@@ -177,6 +192,8 @@ copy_plan plan_copy(int in, int out) {
     plan.limit = static_cast<std::uint64_t>(size.QuadPart);
     plan.in_place = SetFilePointerEx(handle_of(out), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 &&
                     at.QuadPart < size.QuadPart;
+    if (plan.in_place)
+      plan.free_room = free_room_of(in);
   }
   return plan;
 }
@@ -193,16 +210,23 @@ std::int64_t file_position(int fd) {
 
 // The clusters are taken now, so that no write of the page finds the disk
 // full.  An allocation below the end of the file would cut the file there,
-// so one is asked for only past what the file already has.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size) {
+// so one is asked for only past what the file already has.  Where the
+// system takes no allocation (Wine does not), the free room decides, as
+// where a Linux file system reserves nothing.
+bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room) {
   HANDLE handle = handle_of(fd);
   FILE_STANDARD_INFO info;
   if (at < 0 || GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) == 0)
     return false;
   FILE_ALLOCATION_INFO wanted;
   wanted.AllocationSize.QuadPart = at + static_cast<std::int64_t>(size);
-  return wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
-         SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0;
+  if (wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
+      SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
+    return true;
+  const DWORD refusal = GetLastError();
+  const bool cannot_reserve = refusal == ERROR_CALL_NOT_IMPLEMENTED ||
+                              refusal == ERROR_NOT_SUPPORTED || refusal == ERROR_INVALID_FUNCTION;
+  return cannot_reserve && free_room != copy_plan::to_the_end && size <= free_room;
 }
 
 void cut_file_here(int fd) {

@@ -37,8 +37,9 @@ struct page_over_file {
   bool pending;          // the page is still being put together
   const char* original;  // the file's bytes, held whole
   std::size_t original_size;
-  bool placed;          // the file's text has its place in the buffer
-  std::size_t text_at;  // where, between the page's head and its tail
+  std::uint64_t free_room;  // as the copy plan found it
+  bool placed;              // the file's text has its place in the buffer
+  std::size_t text_at;      // where, between the page's head and its tail
 };
 
 bool fd_sink(void* context, const char* bytes, std::size_t size) {
@@ -184,7 +185,8 @@ void write_page_over_file() {
   const std::size_t tail = stream.used - text_at;
   const std::int64_t at = file_position(stream.fd);
   if (stream.failed || tail > buffer_size / 2 ||
-      !reserve_file_room(stream.fd, at, stream.used + (over.placed ? held_text_size() : 0))) {
+      !reserve_file_room(stream.fd, at, stream.used + (over.placed ? held_text_size() : 0),
+                         over.free_room)) {
     out_discard();
     return;
   }
@@ -300,8 +302,8 @@ void out_finish() {
     out_flush();
 }
 
-void out_write_over_file(const char* bytes, std::size_t size) {
-  over = {true, bytes, size, false, 0};
+void out_write_over_file(const char* bytes, std::size_t size, std::uint64_t free_room) {
+  over = {true, bytes, size, free_room, false, 0};
 }
 
 void out_held_file_here() {

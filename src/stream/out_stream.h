@@ -144,7 +144,8 @@ void out_finish();
 // held at `bytes` until the end of the run: the stream keeps the whole page
 // until out_finish, where it is written whole, the file ending with it, or,
 // where the file or the system cannot take all of it, not at all.
-void out_write_over_file(const char* bytes, std::size_t size);
+// `free_room` is the copy plan's.
+void out_write_over_file(const char* bytes, std::size_t size, std::uint64_t free_room);
 // The held file's text goes here, in the convention's file text.
 void out_held_file_here();
 // Drops what the buffer holds and writes nothing more in this run.

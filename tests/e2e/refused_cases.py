@@ -84,16 +84,22 @@ def run_over_file(command, folder, preexec=None, refused=False, inject=None):
     """Runs `command` with the file opened for reading and writing as its
     standard output, from the file's start, with the fault `inject` put into
     its system calls (strace's -e inject).  A page `refused` must not touch
-    the file at all, not even to put it back: where the program's calls can
-    be seen, none may write to it or set it to another length."""
+    the file at all, not even to put it back: its time of change stays, and
+    where the program's calls can be seen, none may write to it or set it to
+    another length."""
     log = folder.rstrip("/") + ".calls"  # beside the folder: its file system may be full
     if inject or (refused and can_trace()):
         command = (["strace", "-o", log, "-e", "trace=read,write,pwrite64,ftruncate,fallocate"]
                    + (["-e", f"inject={inject}"] if inject else []) + command)
-    fd = os.open(os.path.join(folder, "notes.txt"), os.O_RDWR)
+    path = os.path.join(folder, "notes.txt")
+    os.utime(path, ns=(0, 0))  # a time no write can leave
+    fd = os.open(path, os.O_RDWR)
     proc = start(command, folder, fd, preexec=preexec)
     os.close(fd)
     _, problems = finish(proc, 60)
+    if refused and os.stat(path).st_mtime_ns != 0:
+        problems.append("the file was written to although the page was refused: "
+                        "its time of change moved")
     if refused and can_trace():
         with open(log) as f:
             touched = [call for call in f if call.split("(")[0] in ("write", "pwrite64", "ftruncate")
@@ -164,12 +170,13 @@ def fill(folder):
 
 
 def on_small_file_system(pieces, kind, full):
-    """The file on a file system of 64 KiB (tmpfs; ext2 and ext4 take 128 KiB
-    for themselves and the file), taken up by the file and a filler
-    to the last block (`full`), or left with room for the page."""
+    """The file on a file system of 128 KiB, taken up by the file and a
+    filler to the last block (`full`), or left with room for the whole page:
+    where nothing can be reserved (ext2, Wine), the page must find all of
+    its room free, since a file system that copies on writing needs it."""
     def special(command, folder, convention):
         small = os.path.join(folder, "small")
-        reason = mount_small(small, kind, (64 if kind == "tmpfs" else 128) << 10)
+        reason = mount_small(small, kind, 128 << 10)
         if reason:
             return [reason]
         try:
@@ -258,7 +265,7 @@ def full_without_reserving(pieces):
     decides."""
     def special(command, folder, convention):
         small = os.path.join(folder, "small")
-        reason = mount_small(small, "tmpfs", 64 << 10)
+        reason = mount_small(small, "tmpfs", 128 << 10)
         if reason:
             return [reason]
         try:
