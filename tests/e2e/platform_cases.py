@@ -305,6 +305,82 @@ def beyond_limit_unchanged(command, folder, convention):
     return problems
 
 
+def make_at_limit(folder):
+    """A sparse file of exactly the most the program holds."""
+    write_sparse(os.path.join(folder, "notes.txt"), MOST_HELD - len(BEYOND_MARK), BEYOND_MARK)
+
+
+def at_limit_written(pieces):
+    """A file of exactly the most the program holds is held, and ends as
+    exactly its page."""
+    def special(command, folder, convention):
+        path = os.path.join(folder, "notes.txt")
+        fd = os.open(path, os.O_RDWR)
+        proc = start(command, folder, fd)
+        os.close(fd)
+        _, problems = finish(proc, 120)
+        head = expected_bytes(pieces[:1], {}, convention)
+        tail = expected_bytes([c.File("notes.txt")] + pieces[2:], {"notes.txt": BEYOND_MARK},
+                              convention)
+        size = os.path.getsize(path)
+        if size != len(head) + MOST_HELD - len(BEYOND_MARK) + len(tail):
+            problems.append(f"the file has {size} bytes, want "
+                            f"{len(head) + MOST_HELD - len(BEYOND_MARK) + len(tail)}")
+        with open(path, "rb") as f:
+            problems += differences(f.read(len(head)), head, "the file's start")
+            f.seek(max(0, size - len(tail)))
+            problems += differences(f.read(), tail, "the file's end")
+        return problems
+    return special
+
+
+def beyond_limit_appended(pieces, mode):
+    """A file too large to hold, written from its end (">>", or a read-write
+    descriptor put at its end): no page is written over it, so nothing
+    holds it back, and it gains its whole page."""
+    def special(command, folder, convention):
+        path = os.path.join(folder, "notes.txt")
+        size = os.path.getsize(path)
+        fd = os.open(path, os.O_WRONLY | os.O_APPEND if mode == ">>" else os.O_RDWR)
+        os.lseek(fd, 0, os.SEEK_END)
+        proc = start(command, folder, fd)
+        os.close(fd)
+        _, problems = finish(proc, 120)
+        head = expected_bytes(pieces[:1], {}, convention)
+        tail = expected_bytes([c.File("notes.txt")] + pieces[2:], {"notes.txt": BEYOND_MARK},
+                              convention)
+        want = size + len(head) + MOST_HELD + len(tail)
+        got = os.path.getsize(path)
+        if got != want:
+            problems.append(f"the file has {got} bytes, want {want}")
+        with open(path, "rb") as f:
+            f.seek(size)
+            problems += differences(f.read(len(head)), head, "the appended page's start")
+            f.seek(max(0, got - len(tail)))
+            problems += differences(f.read(), tail, "the file's end")
+        return problems
+    return special
+
+
+def over_another_file(pieces):
+    """Standard output is another file on the same device, longer than the
+    page, opened by a shell with "1<>": the page goes over its start and the
+    rest of that file stays, as for any program; it is not cut."""
+    def special(command, folder, convention):
+        other = os.path.join(folder, "other.txt")
+        longer = c.numbered_lines(40000, 9)
+        with open(other, "wb") as f:
+            f.write(longer)
+        proc = start(["sh", "-c", 'exec "$@" 1<>other.txt', "sh"] + command, folder,
+                     subprocess.DEVNULL)
+        _, problems = finish(proc)
+        page = expected_bytes(pieces, {"notes.txt": SMALL}, convention)
+        with open(other, "rb") as f:
+            got = f.read()
+        return problems + differences(got, page + longer[len(page):], "the other file")
+    return special
+
+
 def under_wine_no_cut(runner):
     if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
         return ("Wine cannot end a file through a standard handle that Linux handed it "
@@ -342,8 +418,23 @@ def in_place_cases():
     cases = [Case(name, args, files={"notes.txt": data}, special=special,
                   skip=under_wine_no_cut if "0x1A" in name else None)
              for name, args, data, special in rows]
-    return cases + [Case("page over its own file, too large to hold", ["page", "T", "notes.txt"],
-                         prepare=make_beyond_limit, special=beyond_limit_unchanged)]
+    every_page = pages + [("file with attributes", ["T", "C", "BGCOLOR=red"],
+                           c.file_page("T", "C", "notes.txt", body=b"<BODY BGCOLOR=red>\n"))]
+    for keyword, operands, pieces in every_page:
+        args = [keyword.split()[0]] + operands + ["notes.txt"]
+        cases += [
+            Case(f"{keyword} over its own file, too large to hold", args,
+                 prepare=make_beyond_limit, special=beyond_limit_unchanged),
+            Case(f"{keyword} over another file on the same device", args,
+                 files={"notes.txt": SMALL}, special=over_another_file(pieces)),
+        ]
+    page = pages[0]
+    return cases + [
+        Case("page over its own file of exactly the most held", ["page", "T", "notes.txt"],
+             prepare=make_at_limit, special=at_limit_written(page[2])),
+    ] + [Case(f"page {mode} its own file, too large to hold", ["page", "T", "notes.txt"],
+              prepare=make_beyond_limit, special=beyond_limit_appended(page[2], mode))
+         for mode in (">>", "read-write at its end")]
 
 
 def rewritten_after_run(pieces, original, sink, change):
