@@ -12,7 +12,8 @@
 # rpm -qi, -ql and -V agree with the package, and rpm -e leaves the root as
 # it was.  Last, a build configured where there is no rpmbuild still makes
 # the .deb and the .tar.gz, and cpack says in one line that there is no RPM.
-# The two-clone comparison of the RPMs is in 85-reproducible.sh.
+# The two-clone comparison of the RPMs is in 85-reproducible.sh.  With
+# Debian architectures as arguments (amd64, arm64, armhf), only theirs.
 set -euo pipefail
 . .ci/lib/apt.sh
 . .ci/lib/cross.sh
@@ -24,6 +25,8 @@ echo "-- $(rpm --version), rpmlint $(rpmlint --version)"
 
 version=$(sed -n 's/^project(htmlpieces VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 native=$(dpkg --print-architecture)
+arches=("$@")
+[ $# -gt 0 ] || arches=("$native" "${CROSS_ARCHES[@]}")
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 host_packages=$(rpm -qa | sort)
@@ -206,7 +209,7 @@ check_no_rpmbuild() (
 )
 
 pids=()
-for arch in "$native" "${CROSS_ARCHES[@]}"; do
+for arch in "${arches[@]}"; do
   check_arch "$arch" >"$logs/$arch.log" 2>&1 &
   pids+=($!)
 done
@@ -216,7 +219,7 @@ failed=0
 for pid in "${pids[@]}"; do
   wait "$pid" || failed=1
 done
-for arch in "$native" "${CROSS_ARCHES[@]}" norpm; do
+for arch in "${arches[@]}" norpm; do
   cat "$logs/$arch.log"
 done
 
