@@ -60,9 +60,10 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/man/ja/man1)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/htmlpieces/LICENSE")
 # rpmbuild changes nothing in the staged files: they are already stripped
-# (cpack_strip.cmake) and compressed as the .deb has them, and its strip
-# and compression would differ from the .deb's, or fail on a program for
-# another processor.
+# (cpack_strip.cmake) and compressed as the .deb has them.  Its own strip
+# and recompression (the build machine's strip on a program for any
+# processor, its own gzip or another compressor) would at best redo the
+# same, and would tie the RPM's bytes to that machine's tools.
 set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
 # Reproducible: the build time, and every file time past it, are the
 # commit's (SOURCE_DATE_EPOCH, cmake/cpack_time.cmake); a fixed build host;

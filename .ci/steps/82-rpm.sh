@@ -88,7 +88,7 @@ check_arch() (
   got=$(cd "$build" && ls -d htmlpieces[-_]*.* | sort)
   [ "$got" = "$want" ] || fail "$arch: cpack made [$got], want [$want]"
   local deb=$build/htmlpieces_${version}_$arch.deb rpm=$build/htmlpieces-$version-1.$rarch.rpm
-  echo "-- $arch: cpack in $build made $(echo $want)"
+  echo "-- $arch: cpack in $build made ${want//$'\n'/ }"
 
   local report
   report=$(rpmlint -r cmake/htmlpieces.rpmlintrc "$rpm" 2>&1) || { echo "$report"; fail "$arch: rpmlint"; }
@@ -171,8 +171,9 @@ check_arch() (
   local answer kestrolo
   answer=$(cd / && "${run[@]}" "$root/usr/bin/sys.exe" sys ver)
   kestrolo=$(cd / && "${run[@]}" "$root/usr/bin/kestrolo.exe" sys ver)
-  [ "$answer" = "Ver 1.00,00,00,00" ] && [ "$kestrolo" = "$answer" ] ||
+  if [ "$answer" != "Ver 1.00,00,00,00" ] || [ "$kestrolo" != "$answer" ]; then
     fail "$arch: the installed program answered [$answer] and [$kestrolo]"
+  fi
   local e2e
   e2e=$(HTMLPIECES_EMULATOR="${run[*]}" python3 tests/e2e/run_e2e.py --program "$root/usr/bin/sys.exe" \
           --convention native 2>&1) || { echo "$e2e"; fail "$arch: end-to-end against the installed program"; }
@@ -205,7 +206,7 @@ check_no_rpmbuild() (
   got=$(cd "$build" && ls -d htmlpieces[-_]*.* | sort)
   [ "$got" = "$(printf '%s\n' "htmlpieces-$version-Linux.tar.gz" "htmlpieces_${version}_$native.deb")" ] ||
     fail "without rpmbuild cpack made [$got]"
-  echo "without rpmbuild: cpack made $(echo $got) and said: $said"
+  echo "without rpmbuild: cpack made ${got//$'\n'/ } and said: $said"
 )
 
 pids=()
