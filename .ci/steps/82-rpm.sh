@@ -21,6 +21,7 @@ start=$(date +%s)
 
 rpm_tools_install
 cross_install
+command -v man >/dev/null || apt_install man-db
 echo "-- $(rpm --version), rpmlint $(rpmlint --version)"
 
 version=$(sed -n 's/^project(htmlpieces VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
@@ -168,6 +169,14 @@ check_arch() (
   echo "-- $arch: installed in a temporary root; rpm -qi as the package's, rpm -ql" \
        "$(rpm_root -ql htmlpieces | wc -l) paths, all there; rpm -V silent"
 
+  # Both manuals, through either name, found where the package put them.
+  local english japanese
+  english=$(MANPATH=$root/usr/share/man MANWIDTH=80 man sys.exe 2>/dev/null | grep -c 'kestrolo.exe' || true)
+  japanese=$(MANPATH=$root/usr/share/man MANWIDTH=80 man -L ja kestrolo.exe 2>/dev/null | grep -c '書式' || true)
+  if [ "$english" -eq 0 ] || [ "$japanese" -eq 0 ]; then
+    fail "$arch: man sys.exe found $english lines, man -L ja kestrolo.exe $japanese"
+  fi
+
   local answer kestrolo
   answer=$(cd / && "${run[@]}" "$root/usr/bin/sys.exe" sys ver)
   kestrolo=$(cd / && "${run[@]}" "$root/usr/bin/kestrolo.exe" sys ver)
@@ -184,7 +193,8 @@ check_arch() (
   diff <(echo "$before") <(echo "$after") || fail "$arch: rpm -e left the root changed (> what is left)"
   [ -z "$(rpm_root -qa)" ] || fail "$arch: rpm -qa in the root after rpm -e: $(rpm_root -qa)"
   echo "$arch: $(basename "$rpm"): end-to-end against the root's /usr/bin/sys.exe" \
-       "${run[*]:+under ${run[*]} }$(tail -n 1 <<<"$e2e"); removed, the root as before"
+       "${run[*]:+under ${run[*]} }$(tail -n 1 <<<"$e2e"); sys ver through both names;" \
+       "both manuals found; removed, the root as before"
 )
 
 # Where there is no rpmbuild (hidden in a mount namespace of this step's
