@@ -7,26 +7,27 @@
 # program, and is checked with rpmlint against cmake/htmlpieces.rpmlintrc.
 # Included by packaging.cmake before CPack.
 
-# The RPM name of the architecture: the Debian name of a cross build's
-# (cmake/linux-ARCH.cmake), else the processor's.
-# clang-format off
+if(WIN32)
+  return()  # the Windows build makes its .zip only
+endif()
+
+# The RPM name of the architecture, from the Debian name of a cross build's
+# (cmake/linux-ARCH.cmake), else from the processor's: one NAME=RPM_NAME a row.
 set(HTMLPIECES_RPM_ARCHES
-  amd64 x86_64   x86_64 x86_64   AMD64 x86_64
-  arm64 aarch64  aarch64 aarch64
-  armhf armv7hl  armv7l armv7hl  armv8l armv7hl)
-# clang-format on
+  amd64=x86_64 x86_64=x86_64
+  arm64=aarch64 aarch64=aarch64
+  armhf=armv7hl armv7l=armv7hl armv8l=armv7hl)
 if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
   set(arch_name ${HTMLPIECES_DEBIAN_ARCH})
 else()
   set(arch_name ${CMAKE_SYSTEM_PROCESSOR})
 endif()
-list(FIND HTMLPIECES_RPM_ARCHES "${arch_name}" index)
-if(index GREATER_EQUAL 0)
-  math(EXPR index "${index} + 1")
-  list(GET HTMLPIECES_RPM_ARCHES ${index} HTMLPIECES_RPM_ARCH)
-else()
-  set(HTMLPIECES_RPM_ARCH ${arch_name})
-endif()
+set(HTMLPIECES_RPM_ARCH ${arch_name})
+foreach(row IN LISTS HTMLPIECES_RPM_ARCHES)
+  if(row MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL arch_name)
+    set(HTMLPIECES_RPM_ARCH ${CMAKE_MATCH_2})
+  endif()
+endforeach()
 
 find_program(HTMLPIECES_RPMBUILD rpmbuild)
 if(HTMLPIECES_RPMBUILD)
