@@ -123,18 +123,18 @@ check_arch() (
   local extra
   extra=$(comm -13 <(grep '^d' <<<"$deb_list") <(grep '^d' <<<"$rpm_list"))
   [ -z "$extra" ] || fail "$arch: folders of the RPM not in the .deb, or with other modes: $extra"
-  # The same bytes: each file's digest in the RPM's header against the file
-  # in the .deb, the copyright file's stand-in against LICENSE.
-  local tree=$logs/deb-$arch sum path digest
+  # The same bytes: each file's SHA-256 in the RPM's header against the
+  # file in the .deb; LICENSE, the copyright file's stand-in, against the
+  # project's.
+  local tree=$logs/deb-$arch sum path digest file
   mkdir "$tree"
   dpkg-deb -x "$deb" "$tree"
-  cp LICENSE "$tree/usr/share/doc/htmlpieces/copyright"
   while IFS='|' read -r digest path; do
-    [ -n "$digest" ] || continue
-    local from=$path
-    [ "$path" != /usr/share/licenses/htmlpieces/LICENSE ] || from=/usr/share/doc/htmlpieces/copyright
-    sum=$(sha256sum <"$tree$from" | cut -d ' ' -f 1)
-    [ "$sum" = "$digest" ] || fail "$arch: $path in the RPM is not the .deb's $from"
+    [ -n "$digest" ] || continue # a folder or a link
+    file=$tree$path
+    [ "$path" != /usr/share/licenses/htmlpieces/LICENSE ] || file=LICENSE
+    sum=$(sha256sum <"$file" | cut -d ' ' -f 1)
+    [ "$sum" = "$digest" ] || fail "$arch: $path in the RPM is not ${file#"$tree"} of the .deb"
   done < <(rpm -qp --qf '[%{FILEDIGESTS}|%{FILENAMES}\n]' "$rpm")
   rpm -K "$rpm" >/dev/null || fail "$arch: rpm -K $rpm"
   echo "-- $arch: the RPM holds the .deb's $(grep -vc '^d' <<<"$rpm_list") files and links with their" \
