@@ -111,4 +111,5 @@ else()
   endif()
 endif()
 
+include(cmake/packaging_rpm.cmake)
 include(CPack)

@@ -60,3 +60,12 @@ skip_browser() {
   echo "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!"
   exit 0
 }
+
+# rpm_tools_install: installs rpm (with rpmbuild, which cpack's RPM
+# generator runs) and rpmlint where they are missing.
+rpm_tools_install() {
+  local need=()
+  command -v rpmbuild >/dev/null || need+=(rpm)
+  command -v rpmlint >/dev/null || need+=(rpmlint)
+  [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+}

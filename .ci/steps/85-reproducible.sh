@@ -1,13 +1,16 @@
 # SPDX-FileCopyrightText: 2026 The htmlpieces authors
 # SPDX-License-Identifier: MIT
 # The packages are reproducible: two fresh clones of this commit, in folders
-# of different names, built one after the other, must give the same .deb and
-# .tar.gz, byte for byte.  (Every time stamp in them is the commit's, from
-# cmake/cpack_time.cmake.)  Builds what is committed, not the work tree.
+# of different names, built one after the other, must give the same .deb,
+# .rpm and .tar.gz, byte for byte.  (Every time stamp in them is the
+# commit's, from cmake/cpack_time.cmake; the RPM's build host is fixed, by
+# cmake/packaging_rpm.cmake.)  Builds what is committed, not the work tree.
 # With architectures as arguments (arm64, armhf), the packages of their
 # cross builds (the release-ARCH presets) instead.
 set -euo pipefail
+. .ci/lib/apt.sh
 
+rpm_tools_install
 command -v git >/dev/null || {
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 git
@@ -50,8 +53,8 @@ echo "-- two builds of $commit (${arches[*]}) in $(( $(date +%s) - start )) s"
 same=1
 for arch in "${arches[@]}"; do
   dir=$(build_dir "$arch")
-  packages=$(cd "$work/one/$dir" && ls htmlpieces_*.deb htmlpieces-*.tar.gz)
-  [ "$(echo "$packages" | wc -l)" = 2 ] || { echo "$arch: packages $packages" >&2; exit 1; }
+  packages=$(cd "$work/one/$dir" && ls htmlpieces_*.deb htmlpieces-*.rpm htmlpieces-*.tar.gz)
+  [ "$(echo "$packages" | wc -l)" = 3 ] || { echo "$arch: packages $packages" >&2; exit 1; }
   for package in $packages; do
     a="$work/one/$dir/$package"
     b="$work/second-clone/$dir/$package"
