@@ -220,6 +220,14 @@ bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_
     return false;
   FILE_ALLOCATION_INFO wanted;
   wanted.AllocationSize.QuadPart = at + static_cast<std::int64_t>(size);
+  // A page shorter than the file must end it, or the file's old tail would
+  // stay after the page: a file that cannot be ended (through a handle Wine
+  // was handed by Linux) is not written.
+  FILE_END_OF_FILE_INFO same_end;
+  same_end.EndOfFile = info.EndOfFile;
+  if (wanted.AllocationSize.QuadPart < info.EndOfFile.QuadPart &&
+      SetFileInformationByHandle(handle, FileEndOfFileInfo, &same_end, sizeof same_end) == 0)
+    return false;
   if (wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
       SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
     return true;

@@ -271,6 +271,8 @@ def onto_itself(pieces, original, mode):
             got = f.read()
         page = expected_bytes(pieces, {"notes.txt": original}, convention)
         want = original + page if mode == ">>" else page
+        if mode != ">>" and len(page) < len(original) and under_wine():
+            want = original  # a file Wine cannot end is not written: no page over its old tail
         return problems + differences(got, want, "the file")
     return special
 
@@ -381,11 +383,9 @@ def over_another_file(pieces):
     return special
 
 
-def under_wine_no_cut(runner):
-    if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
-        return ("Wine cannot end a file through a standard handle that Linux handed it "
-                "(SetEndOfFile fails with ERROR_INVALID_HANDLE)")
-    return None
+def under_wine():
+    return any(os.path.basename(word).startswith("wine")
+               for word in os.environ.get("HTMLPIECES_EMULATOR", "").split())
 
 
 def in_place_cases():
@@ -413,10 +413,9 @@ def in_place_cases():
             rows += [(f"{keyword} {mode} its own file, {label}", args, text,
                       onto_itself(pieces, text, mode)) for label, text in texts.items()]
     # These run under Wine as well: Windows tells the same file by its
-    # identifier.  Only the page that is shorter than its file cannot show
-    # there, since Wine cuts no file through a handle it was handed by Linux.
-    cases = [Case(name, args, files={"notes.txt": data}, special=special,
-                  skip=under_wine_no_cut if "0x1A" in name else None)
+    # identifier.  Wine ends no file through a handle it was handed by Linux,
+    # so there the page shorter than its file must leave the file as it was.
+    cases = [Case(name, args, files={"notes.txt": data}, special=special)
              for name, args, data, special in rows]
     every_page = pages + [("file with attributes", ["T", "C", "BGCOLOR=red"],
                            c.file_page("T", "C", "notes.txt", body=b"<BODY BGCOLOR=red>\n"))]
