@@ -299,8 +299,32 @@ def partly_reserved(command, folder, convention):
         unmount(small)
 
 
+def long_head(command, folder, convention):
+    """A head longer than the output buffer (a title of 131,071 LFs, which
+    the Windows text convention doubles past the buffer's 256 KiB) cannot be
+    held back until the page's length is known: there the file is left as
+    it was; natively the head fits, and the file is the page."""
+    ino = lay_out(folder, TEXT)
+    problems = run_over_file(command, folder, refused=convention == "windows")
+    if convention == "windows":
+        return problems + kept_as_it_was(folder, TEXT, ino)
+    return problems + the_page(folder, page_of(c.page_file(LONG_LFS, "notes.txt"), TEXT,
+                                               convention))
+
+
+LONG_LFS = "\n" * 131071
+
+
+def no_long_command_line(runner):
+    if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
+        return "a Windows command line holds at most 32,767 characters"
+    return None
+
+
 def refused_cases():
-    cases = [Case("page with a 4 KiB title over its own file on a nearly full ext4",
+    cases = [Case("page with a title of 131,071 LFs over its own file",
+                  ["page", LONG_LFS, "notes.txt"], special=long_head, skip=no_long_command_line),
+             Case("page with a 4 KiB title over its own file on a nearly full ext4",
                   ["page", "t" * 4096, "notes.txt"], special=partly_reserved,
                   skip=lambda runner: cannot_mount("ext4"))]
     for keyword, operands, pieces in PAGES:
