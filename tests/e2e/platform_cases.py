@@ -312,6 +312,23 @@ def make_at_limit(folder):
     write_sparse(os.path.join(folder, "notes.txt"), MOST_HELD - len(BEYOND_MARK), BEYOND_MARK)
 
 
+def page_of_beyond_file(path, at, zeros, pieces, convention):
+    """Problems with the page of a sparse file (`zeros` zero bytes, then the
+    mark) that must stand in the file at `path` from byte `at` to its end."""
+    head = expected_bytes(pieces[:1], {}, convention)
+    tail = expected_bytes([c.File("notes.txt")] + pieces[2:], {"notes.txt": BEYOND_MARK},
+                          convention)
+    want = at + len(head) + zeros + len(tail)
+    size = os.path.getsize(path)
+    problems = [] if size == want else [f"the file has {size} bytes, want {want}"]
+    with open(path, "rb") as f:
+        f.seek(at)
+        problems += differences(f.read(len(head)), head, "the page's start")
+        f.seek(max(0, size - len(tail)))
+        problems += differences(f.read(), tail, "the file's end")
+    return problems
+
+
 def at_limit_written(pieces):
     """A file of exactly the most the program holds is held, and ends as
     exactly its page."""
@@ -321,18 +338,8 @@ def at_limit_written(pieces):
         proc = start(command, folder, fd)
         os.close(fd)
         _, problems = finish(proc, 120)
-        head = expected_bytes(pieces[:1], {}, convention)
-        tail = expected_bytes([c.File("notes.txt")] + pieces[2:], {"notes.txt": BEYOND_MARK},
-                              convention)
-        size = os.path.getsize(path)
-        if size != len(head) + MOST_HELD - len(BEYOND_MARK) + len(tail):
-            problems.append(f"the file has {size} bytes, want "
-                            f"{len(head) + MOST_HELD - len(BEYOND_MARK) + len(tail)}")
-        with open(path, "rb") as f:
-            problems += differences(f.read(len(head)), head, "the file's start")
-            f.seek(max(0, size - len(tail)))
-            problems += differences(f.read(), tail, "the file's end")
-        return problems
+        return problems + page_of_beyond_file(path, 0, MOST_HELD - len(BEYOND_MARK), pieces,
+                                              convention)
     return special
 
 
@@ -348,19 +355,7 @@ def beyond_limit_appended(pieces, mode):
         proc = start(command, folder, fd)
         os.close(fd)
         _, problems = finish(proc, 120)
-        head = expected_bytes(pieces[:1], {}, convention)
-        tail = expected_bytes([c.File("notes.txt")] + pieces[2:], {"notes.txt": BEYOND_MARK},
-                              convention)
-        want = size + len(head) + MOST_HELD + len(tail)
-        got = os.path.getsize(path)
-        if got != want:
-            problems.append(f"the file has {got} bytes, want {want}")
-        with open(path, "rb") as f:
-            f.seek(size)
-            problems += differences(f.read(len(head)), head, "the appended page's start")
-            f.seek(max(0, got - len(tail)))
-            problems += differences(f.read(), tail, "the file's end")
-        return problems
+        return problems + page_of_beyond_file(path, size, MOST_HELD, pieces, convention)
     return special
 
 

@@ -169,17 +169,26 @@ def fill(folder):
         os.close(fd)
 
 
+def on_small(folder, kind, work):
+    """The problems `work(small)` finds with a file system of 128 KiB of
+    `kind` mounted at `small`, in `folder`, for the time of the work."""
+    small = os.path.join(folder, "small")
+    reason = mount_small(small, kind, 128 << 10)
+    if reason:
+        return [reason]
+    try:
+        return work(small)
+    finally:
+        unmount(small)
+
+
 def on_small_file_system(pieces, kind, full):
     """The file on a file system of 128 KiB, taken up by the file and a
     filler to the last block (`full`), or left with room for the whole page:
     where nothing can be reserved (ext2, Wine), the page must find all of
     its room free, since a file system that copies on writing needs it."""
     def special(command, folder, convention):
-        small = os.path.join(folder, "small")
-        reason = mount_small(small, kind, 128 << 10)
-        if reason:
-            return [reason]
-        try:
+        def work(small):
             ino = lay_out(small, TEXT)
             if full:
                 fill(small)
@@ -188,8 +197,7 @@ def on_small_file_system(pieces, kind, full):
             if full:
                 return problems + kept_as_it_was(small, TEXT, ino, blocks)
             return problems + the_page(small, page_of(pieces, TEXT, convention))
-        finally:
-            unmount(small)
+        return on_small(folder, kind, work)
     return special
 
 
@@ -264,39 +272,29 @@ def full_without_reserving(pieces):
     """A file system that reserves nothing, full: the free room it shows
     decides."""
     def special(command, folder, convention):
-        small = os.path.join(folder, "small")
-        reason = mount_small(small, "tmpfs", 128 << 10)
-        if reason:
-            return [reason]
-        try:
+        def work(small):
             ino = lay_out(small, TEXT)
             fill(small)
             problems = run_over_file(command, small, refused=True,
                                      inject="fallocate:error=EOPNOTSUPP")
             return problems + kept_as_it_was(small, TEXT, ino)
-        finally:
-            unmount(small)
+        return on_small(folder, "tmpfs", work)
     return special
 
 
 def partly_reserved(command, folder, convention):
-    """ext4 keeps the blocks it found before it ran out: with two blocks
-    free and a page that needs more, the two must go back to the file
-    system, the file taking the room it took."""
-    small = os.path.join(folder, "small")
-    reason = mount_small(small, "ext4", 128 << 10)
-    if reason:
-        return [reason]
-    try:
+    """ext4 with two blocks free and a page that needs more: the file keeps
+    the room it took (ext4 would keep, past the file's end, the blocks it
+    found before it ran out) and its time of change."""
+    def work(small):
         ino = lay_out(small, TEXT)
         fill(small)
-        os.truncate(os.path.join(small, "filler"), os.path.getsize(os.path.join(small, "filler"))
-                    - 2048)
+        filler = os.path.join(small, "filler")
+        os.truncate(filler, os.path.getsize(filler) - 2048)
         blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
         problems = run_over_file(command, small, refused=True)
         return problems + kept_as_it_was(small, TEXT, ino, blocks)
-    finally:
-        unmount(small)
+    return on_small(folder, "ext4", work)
 
 
 def long_head(command, folder, convention):
