@@ -30,9 +30,13 @@ command -v man >/dev/null || need+=(man-db)
 echo "-- mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1"
 # mandoc looks each cross reference up in a mandoc.db of its own, which
 # Debian does not build (man-db keeps its own index), and says so for every
-# one of them: those lines say nothing about the pages.  Any other message
-# fails the step.
-lint() { mandoc -T lint "$1" 2>&1 | grep -v 'outdated mandoc.db lacks' || true; }
+# one of them: those lines say nothing about the pages.  Its style asks for
+# a bare .Os, right for a page of the system itself; this page names the
+# package and its version there, for the footer.  Any other message fails.
+lint() {
+  mandoc -T lint "$1" 2>&1 |
+    grep -v -e 'outdated mandoc.db lacks' -e 'STYLE: operating system explicitly specified' || true
+}
 english=$(lint doc/sys.exe.1)
 [ -z "$english" ] || { echo "$english"; exit 1; }
 # Every style message but one holds for the Japanese page too.  That one asks
