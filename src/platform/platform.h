@@ -47,6 +47,7 @@ long read_some(int fd, char* bytes, std::size_t size);
 // Opens an existing regular-or-special file for reading; -1 when it cannot
 // be opened or names a directory.
 int open_for_reading(const char* path);
+// Closes a descriptor that open_for_reading gave.
 void close_file(int fd);
 
 // How a copy of one file into a descriptor goes.
@@ -79,6 +80,7 @@ bool copy_zero(int in, int out);
 // Zeroed memory of `size` bytes of the program's own, or nullptr; for the
 // one copy that must hold a whole file.
 char* reserve_memory(std::size_t size);
+// Gives back memory that reserve_memory gave, with its size.
 void release_memory(char* memory, std::size_t size);
 // Ends the file written through `fd` where the writing has reached.
 void cut_file_here(int fd);

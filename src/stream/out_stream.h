@@ -98,6 +98,7 @@ inline void out_write(const char* bytes, std::size_t size) {
     out_write_through(bytes, size);
 }
 
+// Writes a NUL-terminated string, its terminator left out.
 inline void out_str(const char* text) {
   out_write(text, std::strlen(text));
 }
@@ -139,6 +140,7 @@ copy_plan out_plan_copy(int fd);
 void out_copy_fd(int fd, const copy_plan& plan);
 // Writes the bytes of a file held in memory as out_copy_fd writes a file's.
 void out_file_bytes(const char* bytes, std::size_t size);
+// Writes out what the buffer holds.
 void out_flush();
 // Flushes for the last time; the file behind the stream ends where the
 // writing ended when out_cut_file_at_end was called.
