@@ -5,6 +5,8 @@
 # the Windows build.  (The program and its second name are installed by the
 # top CMakeLists.txt.)
 
+# The project has no mail address of its own: whoever builds packages for
+# others names themselves here (-DHTMLPIECES_MAINTAINER="Name <address>").
 set(HTMLPIECES_MAINTAINER "htmlpieces maintainers <htmlpieces@example.org>"
     CACHE STRING "Maintainer named in the packages")
 
@@ -46,8 +48,13 @@ else()
   htmlpieces_install_symlink(sys.exe ${completions}/kestrolo.exe)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
+  # The lintian override belongs to the packages only: a plain cmake --install
+  # leaves it out, and CPack installs its component beside the rest.
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME htmlpieces)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME htmlpieces
+          COMPONENT lintian EXCLUDE_FROM_ALL)
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${CMAKE_BINARY_DIR};htmlpieces;Unspecified;/;${CMAKE_BINARY_DIR};htmlpieces;lintian;/")
   # The examples, where Debian packages keep theirs; the modes are set here,
   # not taken from the checkout, so that every clone packs the same bytes.
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/
@@ -73,7 +80,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "breaks, the head block of a Japanese-language page, redirect pages and pages"
     "that show a text file. Operands and file contents are inserted without HTML"
     "escaping.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/htmlpieces")
 # Both packages carry the program stripped, as Debian ships programs.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
@@ -94,6 +100,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The completion files do nothing until bash-completion loads them.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
   if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
     # A cross build's packages are for its architecture, not dpkg's own
     # (cmake/linux-arm64.cmake, linux-armhf.cmake); the .tar.gz says it too.

@@ -28,12 +28,22 @@ command -v man >/dev/null || need+=(man-db)
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
 
 echo "-- mandoc -T lint doc/sys.exe.1 doc/ja/sys.exe.1"
-mandoc -T lint doc/sys.exe.1
+# mandoc looks each cross reference up in a mandoc.db of its own, which
+# Debian does not build (man-db keeps its own index), and says so for every
+# one of them: those lines say nothing about the pages.  Its style asks for
+# a bare .Os, right for a page of the system itself; this page names the
+# package and its version there, for the footer.  Any other message fails.
+lint() {
+  mandoc -T lint "$1" 2>&1 |
+    grep -v -e 'outdated mandoc.db lacks' -e 'STYLE: operating system explicitly specified' || true
+}
+english=$(lint doc/sys.exe.1)
+[ -z "$english" ] || { echo "$english"; exit 1; }
 # Every style message but one holds for the Japanese page too.  That one asks
 # for input lines of at most 80 bytes, 26 Japanese characters; troff makes
 # each line end a blank, which Japanese text has none of, so the page keeps
 # a paragraph's sentences on long lines (see its header).
-others=$(mandoc -T lint doc/ja/sys.exe.1 2>&1 | grep -v 'STYLE: input text line longer than 80 bytes' || true)
+others=$(lint doc/ja/sys.exe.1 | grep -v 'STYLE: input text line longer than 80 bytes' || true)
 [ -z "$others" ] || { echo "$others"; exit 1; }
 
 cmake "${configure[@]}" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The dispatch table, one row per command form, and the walk that picks a
+// row by argument count and keywords.
 #include "front/commands.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The front end around the table: the invocation guard, the decimal
+// operands, the version line and the run of one command line.
 #include "front/front.h"
 
 #include <cstring>

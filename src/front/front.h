@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 // The command front end: the invocation guard, the dispatch by argument
 // count and keyword, and the texts the front end writes itself.
+// (The dispatch table itself, and its walk, are in commands.h.)
 #pragma once
 
 #include <cstdint>

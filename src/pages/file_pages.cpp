@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The pages that show a text file: as the body itself, or in a centred PRE
+// block under the head block.
 #include "pages/file_pages.h"
 
 #include "pages/text_file.h"

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The refresh pages: at once, after a delay with a message, or after a delay
+// with a file in a PRE block.
 #include "pages/redirect_pages.h"
 
 #include "pages/text_file.h"

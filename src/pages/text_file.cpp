@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// Opening the one file a page shows and copying it into the output stream,
+// held whole first where the page is written over that very file.
 #include "pages/text_file.h"
 
 #include <cstddef>

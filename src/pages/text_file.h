@@ -20,6 +20,7 @@ struct text_file {
   std::size_t held_size;
 };
 
+// True when open_text_file opened the file.
 inline bool is_open(const text_file& file) {
   return file.fd >= 0;
 }

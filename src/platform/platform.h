@@ -47,6 +47,7 @@ long read_some(int fd, char* bytes, std::size_t size);
 // Opens an existing regular-or-special file for reading; -1 when it cannot
 // be opened or names a directory.
 int open_for_reading(const char* path);
+// Closes a descriptor that open_for_reading gave.
 void close_file(int fd);
 
 // How a copy of one file into a descriptor goes.

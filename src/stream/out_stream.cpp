@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The output stream's buffer and sinks: literals and filled templates in,
+// files copied through, flushed when full and once at the end.
 #include "stream/out_stream.h"
 
 #include <cstring>

@@ -98,6 +98,7 @@ inline void out_write(const char* bytes, std::size_t size) {
     out_write_through(bytes, size);
 }
 
+// Writes a NUL-terminated string, its terminator left out.
 inline void out_str(const char* text) {
   out_write(text, std::strlen(text));
 }
@@ -137,6 +138,7 @@ copy_plan out_plan_copy(int fd);
 // dropped and the first 0x1A ending it.  The kernel's zero-copy call is
 // used where the plan allows it.
 void out_copy_fd(int fd, const copy_plan& plan);
+// Writes out what the buffer holds.
 void out_flush();
 // Flushes for the last time, and writes a page over its own file.
 void out_finish();

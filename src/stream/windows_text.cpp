@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// Windows text both ways: LF to CR LF on writing, CR dropped and 0x1A ending
+// a copied file, byte by byte and with SSE2 and AVX2, chosen at the first copy.
 #include "stream/windows_text.h"
 
 #include <bit>

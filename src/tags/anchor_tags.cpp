@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// Links with their TARGET and underline, and runs of BR tags.
 #include "tags/anchor_tags.h"
 
 #include "stream/out_stream.h"

@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The BODY start tags: the colour and image forms, and the six-operand form
+// that leaves out what is empty or "#".
 #include "tags/body_tags.h"
 
 #include "stream/out_stream.h"

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The head block, the closing block and the standard body line.
 #include "tags/head_tags.h"
 
 #include "stream/out_stream.h"

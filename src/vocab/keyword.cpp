@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// Equality of two keywords, ignoring the case of ASCII letters only.
 #include "vocab/keyword.h"
 
 namespace htmlpieces {

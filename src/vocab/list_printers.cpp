@@ -1,5 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The word lists as SELECT elements (the txtdec one with its Japanese
+// labels) and as plain lines, upper-cased in place where asked.
 #include "vocab/list_printers.h"
 
 #include <string_view>

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
+// The word lists in their stored order, each entry a writable array.
 #include "vocab/word_lists.h"
 
 namespace htmlpieces {

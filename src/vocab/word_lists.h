@@ -20,6 +20,8 @@ inline char* word_at(word_list list, std::size_t index) {
   return list.entries + index * list.width;
 }
 
+// The attribute names of BODY, TABLE, TR and TD and the values of ALIGN,
+// FRAME, RULES, INPUT TYPE, VALIGN and text-decoration, in their stored order.
 extern const word_list align_list;
 extern const word_list frame_list;
 extern const word_list rules_list;

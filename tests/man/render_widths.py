@@ -12,9 +12,14 @@ of its pipeline is the one a user gets: for the Japanese page man-db sees
 page (`man --debug` says "Macro language ja"), then preconv, tbl and
 `nroff -mandoc -rLL=Nn`.  A run fails when it does not end within the time
 limit (troff can loop for ever on a line it cannot break), exits with
-another status than 0, or, from 80 columns on, prints any troff warning.
-The Japanese output must also leave no blank after a full stop, and the
-Japanese source have no line that is a lone number.
+another status than 0, or, from 80 columns on, prints any troff warning or
+writes a line wider than the terminal (a Japanese character takes two
+columns): a literal longer than that must be shown broken, with a marker.
+The header must name the volume (and no "BSD"), and from 80 columns the
+footer the release (htmlpieces and the version of CMakeLists.txt's
+project()).  The Japanese
+output must also leave no blank after a full stop, and the Japanese source
+have no line that is a lone number.
 
     render_widths.py [--timeout SECONDS] [--widths FROM-TO] [--jobs N]
 
@@ -31,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -54,6 +60,8 @@ PAGES = [
 # sentences run on without one.
 BLANK_AFTER_FULL_STOP = re.compile(r"。 +\S")
 LONE_NUMBER = re.compile(r"^[0-9]+$")
+RELEASE = "htmlpieces " + re.search(r"project\(htmlpieces VERSION (\S+)",
+                                    (ROOT / "CMakeLists.txt").read_text("utf-8")).group(1)
 
 
 def lay_out(tree):
@@ -91,6 +99,11 @@ def render(tree, page, width, timeout, debug=False):
             out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
 
 
+def columns(line):
+    """The columns a line of man's output takes on a terminal."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
 def problems(page, width, status, out, err):
     found = []
     if status is None:
@@ -101,8 +114,15 @@ def problems(page, width, status, out, err):
     if warnings and width >= WARNINGS_FROM:
         found += [f"troff: {line}" for line in warnings[:5]]
     lines = out.splitlines()
-    if not lines or page.header not in lines[0]:
+    if width >= WARNINGS_FROM:
+        found += [f"line of {columns(line)} columns: {line.strip()!r}" for line in lines
+                  if columns(line) > width][:5]
+    if not lines or page.header not in lines[0] or "BSD" in lines[0]:
         found.append(f"first line is not the {page.header!r} header: {lines[:1]!r}")
+    footer = [line for line in lines if line.strip()][-1:]
+    # (Below 80 columns man's footer runs its three parts into each other.)
+    if width >= WARNINGS_FROM and (not footer or RELEASE not in footer[0]):
+        found.append(f"last line does not name {RELEASE!r}: {footer!r}")
     if page.language:
         found += [f"blank after 。: {line.strip()!r}" for line in lines
                   if BLANK_AFTER_FULL_STOP.search(line)][:5]

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The htmlpieces authors
 # SPDX-License-Identifier: MIT
-"""Checks that every example in the READMEs is still the program's real output.
+"""Checks that every example in the READMEs and the guides is still the
+program's real output, and that every link between them leads somewhere.
 
 An example is a fenced block opened by ```console: its first line is "$ "
 and a shell-quoted command line that starts with sys.exe; the rest of the
@@ -10,9 +11,15 @@ that ends in "  # no line end" expects the output without its final LF.
 A block opened by ```text file=NAME holds a fixture: its lines (each ended by
 LF) are written to NAME in the folder the examples run in, for the examples
 after it. A block opened by ```LANGUAGE from=PATH shows a file of the project
-whole: its lines must be that file's, byte for byte.
+whole: its lines must be that file's, byte for byte. A link or picture of
+the Markdown, [text](PATH) or [text](PATH#ANCHOR), must name a file of the
+project, and the anchor a heading of that file (as GitHub makes anchors);
+addresses with a scheme (https:, mailto:) are not followed.
 
-    check_readme.py PROGRAM [--readme README.md --readme README.ja.md ...]
+    check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
+
+Without --readme it checks both READMEs and every guide, doc/*.md and
+doc/ja/*.md. A README must hold an example; a guide may hold none.
 
 PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
 of each README's own, which is also the working folder of every example. The
@@ -35,6 +42,9 @@ NO_LINE_END = re.compile(r"\s+# no line end$")
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
 SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
 ROOT = Path(__file__).resolve().parents[2]
+# [text](target) and ![text](target), not inside `code`.
+LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
+HEADING = re.compile(r"^#{1,6}\s+(.*?)\s*#*$")
 SHELL_OPERATORS = {"|", "||", "&", "&&", ";", ">", ">>", "<", "2>", "2>&1"}
 
 
@@ -126,6 +136,59 @@ def parse_readme(text):
     return items
 
 
+def anchor_of(heading):
+    """GitHub's anchor for a heading: lower case, punctuation dropped (letters of
+    every script, digits, _ and - kept), blanks made hyphens."""
+    text = re.sub(r"`|\*\*|\[([^\]]*)\]\([^)]*\)", r"\1", heading).lower()
+    return re.sub(r"[^\w\- ]", "", text).replace(" ", "-")
+
+
+def anchors(path):
+    """Every heading anchor of a Markdown file, numbered as GitHub numbers
+    repeated ones."""
+    found, seen = set(), {}
+    fenced = False
+    for line in path.read_text(encoding="utf-8").split("\n"):
+        if line.startswith("```"):
+            fenced = not fenced
+        heading = None if fenced else HEADING.match(line)
+        if heading:
+            anchor = anchor_of(heading.group(1))
+            count = seen.get(anchor, 0)
+            seen[anchor] = count + 1
+            found.add(anchor if count == 0 else f"{anchor}-{count}")
+    return found
+
+
+def links(text):
+    """(line number, target) of every link outside fenced blocks and code."""
+    fenced = False
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        if not fenced:
+            for match in LINK.finditer(re.sub(r"`[^`]*`", "", line)):
+                yield number, match.group(1)
+
+
+def check_links(readme, text):
+    """Returns a failure text for every link that leads nowhere."""
+    failures = []
+    for number, target in links(text):
+        if re.match(r"[a-z][a-z0-9+.-]*:", target):
+            continue
+        name, _, anchor = target.partition("#")
+        path = (readme.parent / name).resolve() if name else readme.resolve()
+        if ROOT not in path.parents or not path.is_file():
+            failures.append(f"{readme.name} line {number}: the link {target!r} names no file "
+                            "of the project")
+        elif anchor and path.suffix == ".md" and anchor not in anchors(path):
+            failures.append(f"{readme.name} line {number}: the link {target!r} names no heading "
+                            f"of {path.relative_to(ROOT)}")
+    return failures
+
+
 def first_difference(want, got):
     for index, (a, b) in enumerate(zip(want, got)):
         if a != b:
@@ -201,25 +264,29 @@ def run_examples(program, items, folder):
 
 
 def check_readme(program, readme):
-    """Checks one README; returns the exit status for it."""
+    """Checks one README or guide; returns the exit status for it."""
     try:
-        items = parse_readme(readme.read_text(encoding="utf-8"))
-        if not any(isinstance(item, Example) for item in items):
+        text = readme.read_text(encoding="utf-8")
+        items = parse_readme(text)
+        if readme.name.startswith("README") and not any(isinstance(item, Example)
+                                                        for item in items):
             raise ReadmeError("no ```console example found")
         with tempfile.TemporaryDirectory(prefix="htmlpieces-readme-") as temp:
             folder = Path(temp)
             placed = place_program(program.resolve(), folder)
             examples, failures = run_examples(placed, items, folder)
+        failures += check_links(readme, text)
     except (OSError, ReadmeError) as error:
         print(f"check_readme: {readme}: {error}", file=sys.stderr)
         return 2
     for failure in failures:
         print(failure, file=sys.stderr)
     if failures:
-        print(f"check_readme: {len(failures)} of {examples} examples in {readme} "
-              "no longer match", file=sys.stderr)
+        print(f"check_readme: {len(failures)} failures in {readme} ({examples} examples)",
+              file=sys.stderr)
         return 1
-    print(f"check_readme: all {examples} examples in {readme} match")
+    print(f"check_readme: all {examples} examples in {readme} match, and its links lead "
+          "somewhere")
     return 0
 
 
@@ -227,12 +294,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program", type=Path, help="the built program (any file name)")
     parser.add_argument("--readme", type=Path, action="append",
-                        help="a README to check (again for more; default: both READMEs)")
+                        help="a README or guide to check (again for more; default: both "
+                        "READMEs and every guide)")
     options = parser.parse_args()
     if not options.program.is_file():
         print(f"check_readme: no program at {options.program}", file=sys.stderr)
         return 2
-    readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md"]
+    readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md",
+                                 *sorted((ROOT / "doc").glob("*.md")),
+                                 *sorted((ROOT / "doc" / "ja").glob("*.md"))]
     return max(check_readme(options.program, readme) for readme in readmes)
 
 
