@@ -267,7 +267,8 @@ def main():
     parser.add_argument("--start-with-output", metavar="PROGRAM",
                         help="under Wine: tests/e2e/start_with_output.c, built for Windows")
     args = parser.parse_args()
-    wine_handles.START_WITH_OUTPUT = args.start_with_output
+    if args.start_with_output:  # the cases run it from their own folders
+        wine_handles.START_WITH_OUTPUT = os.path.abspath(args.start_with_output)
     emulator = shlex.split(os.environ.get("HTMLPIECES_EMULATOR", ""))
     groups = args.group or sorted(GROUPS)
     made = dict(GROUPS)
