@@ -79,7 +79,8 @@ def start_bash(folder, script):
              """bind -x '"\\C-x\\C-l": printf "@@[%s]@@\\n" "$READLINE_LINE"; """
              """READLINE_LINE=; READLINE_POINT=0'; echo ready""")
     os.write(fd, setup.encode() + b"\n")
-    if read_until(fd, re.compile(rb"^ready", re.M)) is None:
+    # Then the prompt: readline reads the terminal from here on.
+    if read_until(fd, re.compile(rb"^ready\r?\n\$ ", re.M)) is None:
         raise RuntimeError("bash did not start")
     return pid, fd
 
