@@ -6,7 +6,7 @@
 # completion function and compares COMPREPLY, sorted, with the words wanted.
 # The keywords, the list names of data and the second words of sys, list and
 # select are read from the dispatch table, so a keyword added there and not
-# here fails.
+# here fails.  Then terminal_test.py types command lines into a real bash.
 #
 #   completion_test.sh [COMPLETION_FILE]   (default: completion/htmlpieces.bash)
 set -u
@@ -105,4 +105,7 @@ for name in sys.exe kestrolo.exe; do
 done
 
 echo "completion: $passed passed, $failed failed"
+# What readline then makes of the words (a slash after a folder, quotes),
+# in an interactive bash in a terminal.
+python3 "$root/tests/completion/terminal_test.py" "$script" || failed=$((failed + 1))
 [ "$failed" -eq 0 ]

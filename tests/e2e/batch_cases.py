@@ -31,7 +31,8 @@ def batch_lines(*lines, code_page=1252):
 def run_batch(script, outputs, files):
     """Runs `script` (bytes) as run.bat beside sys.exe in the case folder;
     `outputs` maps each file it must write to its pieces (native
-    convention), `files` the fixtures those pieces name."""
+    convention), `files` the fixtures those pieces name, or to a function
+    of the convention that gives the bytes."""
     def special(command, folder, convention):
         emulator, program = command[:-1], command[-1]
         try:
@@ -53,7 +54,9 @@ def run_batch(script, outputs, files):
                 continue
             with open(path, "rb") as f:
                 got = f.read()
-            problems += differences(got, expected_bytes(pieces, files, convention), name)
+            want = pieces(convention) if callable(pieces) else expected_bytes(pieces, files,
+                                                                                convention)
+            problems += differences(got, want, name)
         return problems
     return special
 
@@ -93,6 +96,20 @@ def specials_case():
     out += c.file_page_failed("Files", "UTF-8", "*.txt")
     return batch_case("quotes, & and ^ in quotes, %%, *.txt", script, {"out.html": out},
                       {"a.txt": b"a\n", "b.txt": b"b\n"})
+
+
+def appended_to_itself_case():
+    """cmd's ">>" onto the file the page shows, of CR LF lines: the page
+    carries the bytes the file held, every CR dropped.  A file read in text
+    mode would give fewer bytes than its size, and the copy would go on into
+    the page appended after them; the file is far larger than the output
+    buffer, so that part of the page is there before the copy ends."""
+    original = c.numbered_lines(162500, 7).replace(b"\n", b"\r\n")  # 1.5 MB
+    files = {"notes.txt": original}
+    script = batch_lines("@echo off", "sys.exe page T notes.txt >> notes.txt")
+    page = c.page_file("T", "notes.txt")
+    want = lambda convention: original + expected_bytes(page, files, convention)
+    return batch_case(">> onto its own file of CR LF lines", script, {"notes.txt": want}, files)
 
 
 def only_under_932(runner):
@@ -151,4 +168,5 @@ def cmd_start_cases():
 
 
 def batch_cases(code_page):
-    return [example_case(), specials_case(), japanese_case(code_page)] + cmd_start_cases()
+    return ([example_case(), specials_case(), japanese_case(code_page), appended_to_itself_case()]
+            + cmd_start_cases())

@@ -46,9 +46,11 @@ import codepage_cases
 import hostile
 import platform_cases
 import refused_cases
+import wine_handles
 from case_types import Stream, Symlink, differences, expected_bytes
 
-GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases, platform=platform_cases.platform_cases,
+GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases,
+              platform=lambda: platform_cases.platform_cases() + wine_handles.handle_cases(),
               refused=refused_cases.refused_cases)
 
 
@@ -264,7 +266,11 @@ def main():
                         help="start the emulator once, check the version line and run no case")
     parser.add_argument("--code-page", type=int, choices=sorted(code_pages.LOCALES),
                         help="under Wine: run in the locale of this ANSI code page")
+    parser.add_argument("--start-with-output", metavar="PROGRAM",
+                        help="under Wine: tests/e2e/start_with_output.c, built for Windows")
     args = parser.parse_args()
+    if args.start_with_output:  # the cases run it from their own folders
+        wine_handles.START_WITH_OUTPUT = os.path.abspath(args.start_with_output)
     emulator = shlex.split(os.environ.get("HTMLPIECES_EMULATOR", ""))
     groups = args.group or sorted(GROUPS)
     made = dict(GROUPS)

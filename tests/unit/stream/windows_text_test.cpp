@@ -136,5 +136,45 @@ TEST(WindowsText, ThereIsAKernelThatRunsHere) {
   std::printf("fastest kernel here: %s\n", fastest_text_kernel().name);
 }
 
+// What this processor runs, asked through the compiler's own test of its
+// features rather than the kernels' (a kernel that says it does not run
+// here, when it does, would look like a slow processor).
+struct instruction_set {
+  const char* kernel;
+  bool runs;
+};
+
+// clang-format off
+std::vector<instruction_set> fastest_first() {
+  return {
+#if defined(__x86_64__) || defined(__i386__)
+    {"avx2", __builtin_cpu_supports("avx2") != 0},
+    {"sse2", __builtin_cpu_supports("sse2") != 0},
+#endif
+    {"bytes", true},
+  };
+}
+// clang-format on
+
+// The byte-by-byte kernel is six times slower than the vector ones and
+// writes the same bytes: only its name tells a choice that stopped there.
+TEST(WindowsText, CopiesUseTheFastestKernelThisProcessorRuns) {
+  const std::string chosen = fastest_text_kernel().name;
+  for (const instruction_set& set : fastest_first()) {
+    const text_kernel* built = nullptr;
+    for (const text_kernel& kernel : text_kernels())
+      if (std::string(kernel.name) == set.kernel)
+        built = &kernel;
+    if (built == nullptr)
+      continue;
+    EXPECT_EQ(set.runs, built->runs_here()) << set.kernel;
+    if (set.runs) {
+      EXPECT_EQ(set.kernel, chosen);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no kernel of this build runs here";
+}
+
 }  // namespace
 }  // namespace htmlpieces
