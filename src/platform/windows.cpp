@@ -177,6 +177,29 @@ std::uint64_t free_room_of(int fd) {
                                                                       : copy_plan::to_the_end;
 }
 
+// A handle that may append but not write (FILE_APPEND_DATA alone, as a
+// shell's ">>" may hand over) writes at the end whatever place it reports,
+// and it reports the start.  Its rights are told only by ntdll, looked up
+// when needed rather than imported.
+bool appends_only(HANDLE handle) {
+  struct basic_information {  // OBJECT_BASIC_INFORMATION
+    ULONG attributes;
+    ACCESS_MASK granted;
+    ULONG counts[12];
+  };
+  using query_object = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "NtQueryObject") : nullptr;
+  if (found == nullptr)
+    return false;
+  query_object query;
+  std::memcpy(&query, &found, sizeof query);
+  basic_information info;
+  constexpr int object_basic_information = 0;
+  return query(handle, object_basic_information, &info, sizeof info, nullptr) >= 0 &&
+         (info.granted & FILE_APPEND_DATA) != 0 && (info.granted & FILE_WRITE_DATA) == 0;
+}
+
 }  // namespace
 
 // cmd's ">>" writes from the end of the file: only a write from a place
@@ -191,7 +214,7 @@ copy_plan plan_copy(int in, int out) {
       GetFileSizeEx(handle_of(in), &size) != 0) {
     plan.limit = static_cast<std::uint64_t>(size.QuadPart);
     plan.in_place = SetFilePointerEx(handle_of(out), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 &&
-                    at.QuadPart < size.QuadPart;
+                    at.QuadPart < size.QuadPart && !appends_only(handle_of(out));
     if (plan.in_place)
       plan.free_room = free_room_of(in);
   }

@@ -13,6 +13,7 @@ import subprocess
 import cases as c
 from case_types import Case, differences, expected_bytes
 from hostile import status_problems
+from platform_cases import MOST_HELD, make_beyond_limit, page_of_beyond_file
 
 # The Windows program, built with the program (run_e2e.py --start-with-output).
 START_WITH_OUTPUT = None
@@ -87,6 +88,25 @@ def handle_cases():
                   pieces) for label, text in written_over.items()]
         rows += [(f"{keyword} into its own Windows handle, {way}, CR LF lines", args, appended,
                   way, pieces) for way in ("append", "read-write-end")]
-    return [Case(name, args, files={"notes.txt": text}, special=onto_itself(pieces, text, way),
-                 skip=only_with_windows_handles)
-            for name, args, text, way, pieces in rows]
+        # A handle that may only append reports its place as the file's start:
+        # its page must not be taken for one written over the file.
+        rows.append((f"{keyword} into its own Windows handle, append, CRs to drop", args,
+                     written_over["CRs to drop"], "append", pieces))
+    cases = [Case(name, args, files={"notes.txt": text}, special=onto_itself(pieces, text, way),
+                  skip=only_with_windows_handles)
+             for name, args, text, way, pieces in rows]
+    return cases + [Case("page into its own Windows handle, append, too large to hold",
+                         ["page", "T", "notes.txt"], prepare=make_beyond_limit,
+                         special=appended_beyond_limit(pages[0][2]),
+                         skip=only_with_windows_handles)]
+
+
+def appended_beyond_limit(pieces):
+    """A file too large to hold gains its page through a handle that may only
+    append, as through ">>"."""
+    def special(command, folder, convention):
+        path = os.path.join(folder, "notes.txt")
+        size = os.path.getsize(path)
+        problems = start_with_output(command, folder, "notes.txt", "append")
+        return problems + page_of_beyond_file(path, size, MOST_HELD, pieces, convention)
+    return special
