@@ -20,8 +20,11 @@ namespace htmlpieces {
 namespace {
 
 // The longest path the system resolves, its terminator included, and the
-// most symbolic links it follows in one path.
-constexpr std::size_t walk_size = 4096;
+// most symbolic links it follows in one path.  A walk starts in a buffer
+// that fits the paths met in practice: a first touch of another page of
+// the stack costs a fault, dearer than the walk.
+constexpr std::size_t longest_path = 4096;
+constexpr std::size_t usual_path = 512;
 constexpr int most_links = 40;
 
 // Paths whose links the system follows as descriptors, not as text: an
@@ -57,22 +60,31 @@ bool may_be_script(const char* started, int argc, char** argv) {
 // One buffer for a walk: the resolved path grows from its start ("" is the
 // root folder), the part still to walk stands at its end.
 struct walk {
-  char bytes[walk_size];
+  char* bytes;
+  std::size_t size;
   std::size_t done = 0;
-  std::size_t rest = walk_size;
+  std::size_t rest = size;
+  bool too_long = false;  // failed for want of room in the buffer alone
 };
+
+bool out_of_room(walk& w) {
+  w.too_long = true;
+  return false;
+}
 
 // The resolved path begins at the working folder, which the system holds
 // resolved already.
 bool begin_walk(walk& w, const char* started) {
   const std::size_t size = std::strlen(started);
-  if (size + 2 > walk_size)
-    return false;
-  w.rest = walk_size - size;
+  if (size + 2 > w.size)
+    return out_of_room(w);
+  w.rest = w.size - size;
   std::memcpy(w.bytes + w.rest, started, size);
   if (started[0] == '/')
     return true;
-  if (getcwd(w.bytes, w.rest - 1) == nullptr || w.bytes[0] != '/')
+  if (getcwd(w.bytes, w.rest - 1) == nullptr)
+    return errno == ERANGE ? out_of_room(w) : false;
+  if (w.bytes[0] != '/')
     return false;
   w.done = std::strlen(w.bytes);
   if (w.done == 1)
@@ -100,7 +112,7 @@ void follow(walk& w, std::size_t parent, const char* target, std::size_t size) {
 bool step(walk& w, std::size_t size, int& links) {
   const std::size_t parent = w.done;
   if (parent + 2 > w.rest)
-    return false;
+    return out_of_room(w);
   w.bytes[parent] = '/';
   std::memmove(w.bytes + parent + 1, w.bytes + w.rest, size);
   w.rest += size;
@@ -111,11 +123,13 @@ bool step(walk& w, std::size_t size, int& links) {
   char* target = w.bytes + w.done + 1;
   const std::size_t room = w.rest - w.done - 1;
   if (room < 2)
-    return false;
+    return out_of_room(w);
   const ssize_t got = readlink(w.bytes, target, room);
   if (got < 0)
     return errno == EINVAL;  // not a link
-  if (got == 0 || static_cast<std::size_t>(got) == room || ++links > most_links)
+  if (static_cast<std::size_t>(got) == room)
+    return out_of_room(w);
+  if (got == 0 || ++links > most_links)
     return false;
   follow(w, parent, target, static_cast<std::size_t>(got));
   return true;
@@ -125,16 +139,16 @@ bool resolve(walk& w, const char* started) {
   if (!begin_walk(w, started))
     return false;
   int links = 0;
-  while (w.rest < walk_size) {
+  while (w.rest < w.size) {
     if (w.bytes[w.rest] == '/') {
       ++w.rest;
       continue;
     }
     const char* name = w.bytes + w.rest;
-    const void* slash = std::memchr(name, '/', walk_size - w.rest);
+    const void* slash = std::memchr(name, '/', w.size - w.rest);
     const std::size_t size = slash != nullptr ? static_cast<std::size_t>(
                                                     static_cast<const char*>(slash) - name)
-                                              : walk_size - w.rest;
+                                              : w.size - w.rest;
     if (size == 1 && name[0] == '.') {
       w.rest += size;
     } else if (size == 2 && name[0] == '.' && name[1] == '.') {
@@ -158,18 +172,32 @@ bool read_own_record(char (&path)[program_path_size]) {
   return true;
 }
 
-}  // namespace
-
-bool read_program_path(char (&path)[program_path_size], int argc, char** argv) {
-  const char* started = started_path();
-  walk w;
-  if (started == nullptr || started[0] == '\0' || names_a_descriptor(started) ||
-      may_be_script(started, argc, argv) || !resolve(w, started))
-    return read_own_record(path);
+bool take_walk(char (&path)[program_path_size], const walk& w) {
   const std::size_t size = w.done < program_path_size - 1 ? w.done : program_path_size - 1;
   std::memcpy(path, w.bytes, size);
   path[size] = '\0';
   return true;
+}
+
+// Apart, so that the large buffer takes room on the stack only when needed.
+[[gnu::noinline]] bool walk_long(char (&path)[program_path_size], const char* started) {
+  char bytes[longest_path];
+  walk w{bytes, sizeof bytes};
+  return resolve(w, started) ? take_walk(path, w) : read_own_record(path);
+}
+
+}  // namespace
+
+bool read_program_path(char (&path)[program_path_size], int argc, char** argv) {
+  const char* started = started_path();
+  if (started == nullptr || started[0] == '\0' || names_a_descriptor(started) ||
+      may_be_script(started, argc, argv))
+    return read_own_record(path);
+  char bytes[usual_path];
+  walk w{bytes, sizeof bytes};
+  if (resolve(w, started))
+    return take_walk(path, w);
+  return w.too_long ? walk_long(path, started) : read_own_record(path);
 }
 
 }  // namespace htmlpieces
