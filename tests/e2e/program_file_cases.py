@@ -78,6 +78,25 @@ def script_cases():
             for name, program, script, line, words, want, *in_path in rows]
 
 
+# ------------------------------------------------------- links on the way
+
+def through_link_to_folder(command, folder, convention):
+    """sys.exe is a link to the folder d: "sys.exe/tool" is d/tool, whose
+    path has no accepted name.  d/d/tool exists too, so that a walk that
+    took the link's target from the link itself (sys.exe/d/tool) would find
+    a file, and a path with "sys.exe" in it."""
+    for path in ("d/tool", "d/d/tool"):
+        os.makedirs(os.path.dirname(os.path.join(folder, path)), exist_ok=True)
+        os.link(command[0], os.path.join(folder, path))
+    os.symlink("d", os.path.join(folder, "sys.exe"))
+    return judged(run_in(folder, ["./sys.exe/tool", "sys", "ver"]), [c.SYSTEM_ERROR], convention)
+
+
+def link_cases():
+    return [Case("started by a path: a link named sys.exe to a folder", [],
+                 special=through_link_to_folder, skip=natively)]
+
+
 # -------------------------------------------------- renamed after the start
 
 libc = ctypes.CDLL(None, use_errno=True)
@@ -235,4 +254,4 @@ def no_proc_cases():
 
 
 def program_file_cases():
-    return script_cases() + renamed_cases() + no_proc_cases()
+    return script_cases() + link_cases() + renamed_cases() + no_proc_cases()
