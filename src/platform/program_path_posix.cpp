@@ -34,6 +34,7 @@ constexpr const char* descriptor_paths[] = {"/dev/fd/", "/proc/"};
 // The path the system was asked to start, as the caller spelled it.
 const char* started_path() {
 #ifdef __linux__
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the system hands the address as a number
   return reinterpret_cast<const char*>(getauxval(AT_EXECFN));
 #else
   return nullptr;
@@ -146,9 +147,9 @@ bool resolve(walk& w, const char* started) {
     }
     const char* name = w.bytes + w.rest;
     const void* slash = std::memchr(name, '/', w.size - w.rest);
-    const std::size_t size = slash != nullptr ? static_cast<std::size_t>(
-                                                    static_cast<const char*>(slash) - name)
-                                              : w.size - w.rest;
+    const std::size_t size = slash != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(slash) - name)
+                                 : w.size - w.rest;
     if (size == 1 && name[0] == '.') {
       w.rest += size;
     } else if (size == 2 && name[0] == '.' && name[1] == '.') {
