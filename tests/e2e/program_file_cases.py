@@ -7,7 +7,7 @@ or the first argument where the system keeps no record (no /proc)."""
 
 import ctypes
 import os
-import shutil
+import struct
 import subprocess
 
 import cases as c
@@ -21,11 +21,31 @@ def natively(runner):
     return None
 
 
+def has_interpreter(path):
+    """True when the ELF program at `path` names a program interpreter (is
+    linked dynamically): inside a bare root folder it would not start."""
+    with open(path, "rb") as f:
+        head = f.read(64)
+        wide, order = head[4] == 2, "<" if head[5] == 1 else ">"
+        if wide:
+            phoff, = struct.unpack_from(order + "Q", head, 32)
+            phentsize, phnum = struct.unpack_from(order + "HH", head, 54)
+        else:
+            phoff, = struct.unpack_from(order + "I", head, 28)
+            phentsize, phnum = struct.unpack_from(order + "HH", head, 42)
+        f.seek(phoff)
+        table = f.read(phentsize * phnum)
+    return any(struct.unpack_from(order + "I", table, i * phentsize)[0] == 3  # PT_INTERP
+               for i in range(phnum))
+
+
 def as_root(runner):
     if runner.emulator:
         return natively(runner)
     if os.geteuid() != 0:
         return "a folder without /proc is made with chroot, which needs root"
+    if has_interpreter(runner.program):
+        return "the program is linked dynamically, and a bare root folder has no libraries"
     return None
 
 
