@@ -132,6 +132,10 @@ TEXT = {
                          "/ floor", "/ glibc"],
         "median": "median of the nine",
         "instructions_head": ["command", "instructions", "/ glibc C", "/ musl C"],
+        "minimal": {"minimal C program (static glibc, one write)":
+                    "minimal C program (static glibc, one write)",
+                    "minimal C program (static musl, one write)":
+                    "minimal C program (static musl, one write)"},
         "pages_head": ["measure", "ratio (target)"],
         "missed": "missed",
         "dirty": " with uncommitted changes",
@@ -150,6 +154,10 @@ TEXT = {
                          "下限比", "glibc 比"],
         "median": "9 コマンドの中央値",
         "instructions_head": ["コマンド", "命令数", "glibc C 比", "musl C 比"],
+        "minimal": {"minimal C program (static glibc, one write)":
+                    "最小の C プログラム（glibc を静的リンク、write 1 回）",
+                    "minimal C program (static musl, one write)":
+                    "最小の C プログラム（musl を静的リンク、write 1 回）"},
         "pages_head": ["測定項目", "比（目標）"],
         "missed": "未達",
         "dirty": "（未コミットの変更あり）",
@@ -197,10 +205,8 @@ def startup_table(figures, lang, info):
         us = c["programs"][0]
         to_floor.append(us / c["floor"])
         to_glibc.append(us / c["glibc"])
-        label = " ".join(c["command"])
-        if c["command"][0] == "file":
-            label += " (2 KiB)"
-        rows.append([f"`{label}`", f"{c['floor']:.1f}",
+        label = f"`{' '.join(c['command'])}`" + (" (2 KiB)" if c["command"][0] == "file" else "")
+        rows.append([label, f"{c['floor']:.1f}",
                      f"{c['musl']:.1f}" if c["musl"] is not None else "-",
                      f"{c['glibc']:.1f}", f"{us:.1f}", f"{to_floor[-1]:.3f}",
                      f"{to_glibc[-1]:.3f}"])
@@ -214,9 +220,7 @@ def instructions_table(rows, lang, info):
     t = TEXT[lang]
     body = []
     for r in rows:
-        name = r["command"]
-        if not name.startswith("minimal"):
-            name = f"`{name}`"
+        name = t["minimal"].get(r["command"], f"`{r['command']}`")
         body.append([name, f"{r['count']:,}", f"{r['glibc']:.3f}",
                      f"{r['musl']:.3f}" if r["musl"] is not None else "-"])
     return [t["instructions_caption"].format(**info), ""] + markdown(t["instructions_head"], body)
