@@ -5,15 +5,18 @@
 // as the system resolves it; the system's own record, /proc/self/exe, costs
 // a lookup in /proc that is dearer than the whole walk, and is asked only
 // where the walk could name another file than the one running.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
 
 #ifdef __linux__
 #include <sys/auxv.h>
+#include <sys/syscall.h>
 #endif
 
 namespace htmlpieces {
@@ -58,11 +61,34 @@ bool may_be_script(const char* started, int argc, char** argv) {
   return false;
 }
 
+// One call of the system tells whether any name on the path is a symbolic
+// link: openat2 refuses to follow one (RESOLVE_NO_SYMLINKS, a constant of
+// the kernel's headers, which a C library's do not all carry).  False too
+// where the call is missing or refused: the walk then asks name by name.
+bool free_of_links(const char* started) {
+#if defined(__linux__) && defined(SYS_openat2)
+  constexpr std::uint64_t resolve_no_symlinks = 0x04;
+  struct {
+    std::uint64_t flags, mode, resolve;
+  } how = {O_PATH | O_CLOEXEC, 0, resolve_no_symlinks};
+  const long fd = syscall(SYS_openat2, AT_FDCWD, started, &how, sizeof how);
+  if (fd < 0)
+    return false;
+  close(static_cast<int>(fd));
+  return true;
+#else
+  (void)started;
+  return false;
+#endif
+}
+
 // One buffer for a walk: the resolved path grows from its start ("" is the
-// root folder), the part still to walk stands at its end.
+// root folder), the part still to walk stands at its end.  Without links on
+// the way, "." and ".." are taken out by their names alone.
 struct walk {
   char* bytes;
   std::size_t size;
+  bool follow_links;
   std::size_t done = 0;
   std::size_t rest = size;
   bool too_long = false;  // failed for want of room in the buffer alone
@@ -121,6 +147,8 @@ bool step(walk& w, std::size_t size, int& links) {
   w.bytes[w.done] = '\0';
   if (w.done == 5 && std::memcmp(w.bytes, "/proc", 5) == 0)
     return false;
+  if (!w.follow_links)
+    return true;
   char* target = w.bytes + w.done + 1;
   const std::size_t room = w.rest - w.done - 1;
   if (room < 2)
@@ -181,9 +209,10 @@ bool take_walk(char (&path)[program_path_size], const walk& w) {
 }
 
 // Apart, so that the large buffer takes room on the stack only when needed.
-[[gnu::noinline]] bool walk_long(char (&path)[program_path_size], const char* started) {
+[[gnu::noinline]] bool walk_long(char (&path)[program_path_size], const char* started,
+                                 bool follow_links) {
   char bytes[longest_path];
-  walk w{bytes, sizeof bytes};
+  walk w{bytes, sizeof bytes, follow_links};
   return resolve(w, started) ? take_walk(path, w) : read_own_record(path);
 }
 
@@ -194,11 +223,12 @@ bool read_program_path(char (&path)[program_path_size], int argc, char** argv) {
   if (started == nullptr || started[0] == '\0' || names_a_descriptor(started) ||
       may_be_script(started, argc, argv))
     return read_own_record(path);
+  const bool follow_links = !free_of_links(started);
   char bytes[usual_path];
-  walk w{bytes, sizeof bytes};
+  walk w{bytes, sizeof bytes, follow_links};
   if (resolve(w, started))
     return take_walk(path, w);
-  return w.too_long ? walk_long(path, started) : read_own_record(path);
+  return w.too_long ? walk_long(path, started, follow_links) : read_own_record(path);
 }
 
 }  // namespace htmlpieces
