@@ -237,7 +237,8 @@ def pages_table(rows, lang, info):
         low, high = min(r["ratio"] for r in pair), max(r["ratio"] for r in pair)
         sign = "≤" if pair[0]["sign"] == "<=" else "≥"
         missed = "" if all(r["ok"] for r in pair) else f", {t['missed']}"
-        figure = f"{low:.2f}" if f"{low:.2f}" == f"{high:.2f}" else f"{low:.2f}–{high:.2f}"
+        shown = [f"{x:.0f}" if x >= 10 else f"{x:.2f}" for x in (low, high)]
+        figure = shown[0] if shown[0] == shown[1] else "–".join(shown)
         body.append([label[lang], f"{figure} ({sign} {pair[0]['target']:g}{missed})"])
     return [t["pages_caption"].format(**info), ""] + markdown(t["pages_head"], body)
 
