@@ -230,8 +230,9 @@ def pages_table(rows, lang, info):
     t = TEXT[lang]
     body = []
     for prefix, label in PAGE_ROWS:
-        pair = [r for r in rows if r["what"].replace("file,", "page,").replace(
-            "file (", "page (").startswith(prefix)]
+        # The first "page" or "file" names the command; "a regular file" is a sink.
+        pair = [r for r in rows
+                if re.sub(r"\b(page|file)\b", "page", r["what"], count=1).startswith(prefix)]
         if not pair:
             continue
         low, high = min(r["ratio"] for r in pair), max(r["ratio"] for r in pair)
