@@ -138,6 +138,8 @@ TEXT = {
                     "minimal C program (static musl, one write)"},
         "pages_head": ["measure", "ratio (target)"],
         "missed": "missed",
+        "also": ", ",
+        "bracket": "({})",
         "dirty": " with uncommitted changes",
         "startup_caption": "Commit {commit}{dirty}: `python3 bench/startup/startup.py --rounds "
                            "{rounds} --env bench/environment build/release/sys.exe`, median of "
@@ -160,6 +162,8 @@ TEXT = {
                     "最小の C プログラム（musl を静的リンク、write 1 回）"},
         "pages_head": ["測定項目", "比（目標）"],
         "missed": "未達",
+        "also": "、",
+        "bracket": "（{}）",
         "dirty": "（未コミットの変更あり）",
         "startup_caption": "コミット {commit}{dirty}、`python3 bench/startup/startup.py --rounds "
                            "{rounds} --env bench/environment build/release/sys.exe` による "
@@ -237,10 +241,11 @@ def pages_table(rows, lang, info):
             continue
         low, high = min(r["ratio"] for r in pair), max(r["ratio"] for r in pair)
         sign = "≤" if pair[0]["sign"] == "<=" else "≥"
-        missed = "" if all(r["ok"] for r in pair) else f", {t['missed']}"
+        missed = "" if all(r["ok"] for r in pair) else t["also"] + t["missed"]
         shown = [f"{x:.0f}" if x >= 10 else f"{x:.2f}" for x in (low, high)]
         figure = shown[0] if shown[0] == shown[1] else "–".join(shown)
-        body.append([label[lang], f"{figure} ({sign} {pair[0]['target']:g}{missed})"])
+        target = f"{sign} {pair[0]['target']:g}{missed}"
+        body.append([label[lang], f"{figure} " + t["bracket"].format(target)])
     return [t["pages_caption"].format(**info), ""] + markdown(t["pages_head"], body)
 
 
