@@ -139,7 +139,7 @@ TEXT = {
         "pages_head": ["measure", "ratio (target)"],
         "missed": "missed",
         "also": ", ",
-        "bracket": "({})",
+        "bracket": "{} ({})",
         "dirty": " with uncommitted changes",
         "startup_caption": "Commit {commit}{dirty}: `python3 bench/startup/startup.py --rounds "
                            "{rounds} --env bench/environment build/release/sys.exe`, median of "
@@ -163,7 +163,7 @@ TEXT = {
         "pages_head": ["測定項目", "比（目標）"],
         "missed": "未達",
         "also": "、",
-        "bracket": "（{}）",
+        "bracket": "{}（{}）",
         "dirty": "（未コミットの変更あり）",
         "startup_caption": "コミット {commit}{dirty}、`python3 bench/startup/startup.py --rounds "
                            "{rounds} --env bench/environment build/release/sys.exe` による "
@@ -245,7 +245,7 @@ def pages_table(rows, lang, info):
         shown = [f"{x:.0f}" if x >= 10 else f"{x:.2f}" for x in (low, high)]
         figure = shown[0] if shown[0] == shown[1] else "–".join(shown)
         target = f"{sign} {pair[0]['target']:g}{missed}"
-        body.append([label[lang], f"{figure} " + t["bracket"].format(target)])
+        body.append([label[lang], t["bracket"].format(figure, target)])
     return [t["pages_caption"].format(**info), ""] + markdown(t["pages_head"], body)
 
 
