@@ -309,16 +309,18 @@ def main():
                 "machine": t["machine"].format(**info["machine_info"])}
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        written = []
         for name in wanted:
             changed = replace_between(text, name, makers[name](figures[name], lang, fill))
             if changed is None:
-                print(f"tables.py: warning: {os.path.relpath(path)} has no markers for {name}",
-                      file=sys.stderr)
+                print(f"tables.py: warning: {path} has no markers for {name}", file=sys.stderr)
             else:
                 text = changed
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        print(f"{os.path.relpath(path)}: {', '.join(wanted)} for commit {commit}")
+                written.append(name)
+        if written:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            print(f"{path}: {', '.join(written)} for commit {commit}")
     return 0
 
 
