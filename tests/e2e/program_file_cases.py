@@ -123,6 +123,17 @@ libc = ctypes.CDLL(None, use_errno=True)
 PTRACE_TRACEME, PTRACE_DETACH = 0, 17
 
 
+def can_stop_at_start(runner):
+    """None where a child may ask to be traced (some containers forbid it)."""
+    if runner.emulator:
+        return natively(runner)
+    pid = os.fork()
+    if pid == 0:
+        os._exit(0 if libc.ptrace(PTRACE_TRACEME, 0, None, None) == 0 else 1)
+    _, status = os.waitpid(pid, 0)
+    return None if os.waitstatus_to_exitcode(status) == 0 else "ptrace is refused here"
+
+
 def stop_at_start():
     """In the child: the system stops it when it has started the program,
     before the program's first instruction."""
@@ -169,7 +180,7 @@ def renamed_cases():
          rename("sys.exe.d", "other.d"), [e]),
     ]
     return [Case(f"renamed after the start: {name}", [], special=renamed_at_start(start, change, want),
-                 skip=natively)
+                 skip=can_stop_at_start)
             for name, start, change, want in rows]
 
 
