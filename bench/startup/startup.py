@@ -14,24 +14,32 @@ interleaved rounds of posix_spawn and wait (spawn_rounds.c), standard output
 to /dev/null; the table gives the median microseconds of a run and sys.exe's
 ratio to the floor and to the glibc program.
 
-    bench/startup/startup.py [--rounds N] [--env FILE] [--check] PROGRAM
+    bench/startup/startup.py [--rounds N] [--env FILE] [--check] [--json FILE]
+                             PROGRAM [PROGRAM...]
 
---env runs every program in exactly the variables of FILE (glibc's start-up
-reads them all); bench/environment is a login shell's.  --check makes the
-exit status 1 when a command is over 1.35 times the floor or over 0.6 times
-the glibc program.
+Several programs (a build before and after a change, say) run in the same
+rounds, each as sys.exe in a folder of its own, so that their figures are
+paired; each gets its own columns.  --env runs every program in exactly the
+variables of FILE (glibc's start-up reads them all); bench/environment is a
+login shell's.  --check makes the exit status 1 when a program misses a
+target: a command over 1.3 times the floor, or a median of the commands'
+ratios over 1.15 times the floor or over 0.6 times the glibc program.
+--json writes the figures to FILE as well.
 """
 
 import argparse
+import json
 import os
+import statistics
 import shutil
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FLOOR_LIMIT = 1.35
-GLIBC_LIMIT = 0.6
+FLOOR_LIMIT = 1.3          # each command, times the floor
+FLOOR_MEDIAN_LIMIT = 1.15  # the median of the commands' ratios
+GLIBC_MEDIAN_LIMIT = 0.6
 
 # A small page's text: 2 KiB of short lines.
 NOTE = b"".join(b"line %04d of a small text file, as a page shows it\n" % i
@@ -80,10 +88,11 @@ def build(work, index, data):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("program")
+    parser.add_argument("programs", nargs="+", metavar="PROGRAM")
     parser.add_argument("--rounds", type=int, default=2000)
     parser.add_argument("--env", default="-")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--json")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="htmlpieces-startup-")
     try:
@@ -92,36 +101,42 @@ def main():
         shutil.rmtree(work)
 
 
-def run(args, work):
-    sys_exe = os.path.join(work, "sys.exe")  # the program checks its own name
+def install(program, folder):
+    """The program as `folder`/sys.exe: it checks its own name."""
+    os.mkdir(folder)
+    path = os.path.join(folder, "sys.exe")
     try:
-        os.link(args.program, sys_exe)
+        os.link(program, path)
     except OSError:
-        shutil.copy2(args.program, sys_exe)
+        shutil.copy2(program, path)
+    return path
+
+
+def measure(args, work):
+    """{"commands": [{"command", "floor", "musl", "glibc", "programs": [µs]}]}"""
+    programs = [install(p, os.path.join(work, f"p{i}")) for i, p in enumerate(args.programs)]
     with open(os.path.join(work, "note.txt"), "wb") as f:
         f.write(NOTE)
     driver = os.path.join(work, "spawn_rounds")
     subprocess.run(["cc", "-O2", "-o", driver, os.path.join(HERE, "spawn_rounds.c")], check=True)
 
-    kinds = ["sys.exe", "floor", "musl", "glibc"]
     groups, rows = [], []
     for i, command in enumerate(COMMANDS):
-        data = subprocess.run([sys_exe] + command, cwd=work, stdout=subprocess.PIPE,
+        data = subprocess.run([programs[0]] + command, cwd=work, stdout=subprocess.PIPE,
                               check=True).stdout
-        built = dict(build(work, i, data), **{"sys.exe": sys_exe})
-        row = []
-        for kind in kinds:
-            path = built[kind]
+        built = build(work, i, data)
+        row = {}
+        for kind, path in [("floor", built["floor"]), ("musl", built["musl"]),
+                           ("glibc", built["glibc"])] + list(enumerate(programs)):
             if path is None:
-                row.append(None)
+                row[kind] = None
                 continue
-            got = subprocess.run([path] + (command if kind == "sys.exe" else []), cwd=work,
-                                 stdout=subprocess.PIPE, check=True).stdout
+            line = [path] + (command if path in programs else [])
+            got = subprocess.run(line, cwd=work, stdout=subprocess.PIPE, check=True).stdout
             if got != data:
-                print(f"{kind} does not write what sys.exe writes for {command}", file=sys.stderr)
-                return 2
-            row.append(len(groups))
-            groups.append([path] + (command if kind == "sys.exe" else []))
+                raise SystemExit(f"{path} does not write what sys.exe writes for {command}")
+            row[kind] = len(groups)
+            groups.append(line)
         rows.append(row)
 
     line = [driver, str(args.rounds), os.path.abspath(args.env) if args.env != "-" else "-"]
@@ -129,22 +144,64 @@ def run(args, work):
         line += (["--"] if i else []) + group
     medians = [float(x) for x in
                subprocess.run(line, cwd=work, stdout=subprocess.PIPE, check=True).stdout.split()]
+    at = lambda k: medians[k] if k is not None else None
+    return {"rounds": args.rounds, "env": args.env, "programs": args.programs,
+            "commands": [{"command": command, "floor": at(row["floor"]), "musl": at(row["musl"]),
+                          "glibc": at(row["glibc"]),
+                          "programs": [at(row[i]) for i in range(len(programs))]}
+                         for command, row in zip(COMMANDS, rows)]}
 
-    print(f"median µs per run over {args.rounds} interleaved rounds, stdout to /dev/null")
-    print(f"{'command':<44} {'floor':>7} {'musl C':>7} {'glibc C':>7} {'sys.exe':>7} "
-          f"{'/floor':>7} {'/glibc':>7}")
-    over = False
-    for command, row in zip(COMMANDS, rows):
-        t = [medians[k] if k is not None else None for k in row]
-        to_floor, to_glibc = t[0] / t[1], t[0] / t[3]
-        mark = ""
-        if to_floor > FLOOR_LIMIT or to_glibc > GLIBC_LIMIT:
-            over, mark = True, "  over"
-        cells = [f"{x:7.1f}" if x is not None else f"{'-':>7}" for x in (t[1], t[2], t[3], t[0])]
-        print(f"{' '.join(command)[:44]:<44} {' '.join(cells)} {to_floor:7.3f} {to_glibc:7.3f}"
-              f"{mark}")
-    print(f"targets: at most {FLOOR_LIMIT} times the floor and {GLIBC_LIMIT} times glibc C")
-    return 1 if args.check and over else 0
+
+def summary(figures, p):
+    """Program p's ratios to the floor and to glibc, per command, and whether
+    it misses a target."""
+    to_floor = [c["programs"][p] / c["floor"] for c in figures["commands"]]
+    to_glibc = [c["programs"][p] / c["glibc"] for c in figures["commands"]]
+    floor_median, glibc_median = statistics.median(to_floor), statistics.median(to_glibc)
+    missed = (max(to_floor) > FLOOR_LIMIT or floor_median > FLOOR_MEDIAN_LIMIT
+              or glibc_median > GLIBC_MEDIAN_LIMIT)
+    return to_floor, to_glibc, floor_median, glibc_median, missed
+
+
+def show(figures):
+    count = len(figures["programs"])
+    print(f"median µs per run over {figures['rounds']} interleaved rounds, stdout to /dev/null")
+    for p, program in enumerate(figures["programs"]):
+        print(f"program {p + 1}: {program}")
+    head = f"{'command':<40} {'floor':>7} {'musl C':>7} {'glibc C':>7}"
+    for p in range(count):
+        tag = f" {p + 1}" if count > 1 else ""
+        head += f" {'sys.exe' + tag:>9} {'/floor':>6} {'/glibc':>6}"
+    print(head)
+    sums = [summary(figures, p) for p in range(count)]
+    for i, c in enumerate(figures["commands"]):
+        cells = [f"{x:7.1f}" if x is not None else f"{'-':>7}"
+                 for x in (c["floor"], c["musl"], c["glibc"])]
+        line = f"{' '.join(c['command'])[:40]:<40} {' '.join(cells)}"
+        for p, s in enumerate(sums):
+            over = "*" if s[0][i] > FLOOR_LIMIT else " "
+            line += f" {c['programs'][p]:9.1f} {s[0][i]:6.3f}{over}{s[1][i]:6.3f}"
+        print(line)
+    line = f"{'median of the ratios':<40} {'':>7} {'':>7} {'':>7}"
+    for s in sums:
+        line += f" {'':>9} {s[2]:6.3f} {s[3]:6.3f}"
+    print(line)
+    print(f"targets: each command at most {FLOOR_LIMIT} times the floor (* marks one over); "
+          f"the median at most {FLOOR_MEDIAN_LIMIT} times the floor and "
+          f"{GLIBC_MEDIAN_LIMIT} times glibc C")
+    for p, s in enumerate(sums):
+        if s[4]:
+            print(f"program {p + 1} misses a target")
+    return any(s[4] for s in sums)
+
+
+def run(args, work):
+    figures = measure(args, work)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(figures, f, indent=1)
+    missed = show(figures)
+    return 1 if args.check and missed else 0
 
 
 if __name__ == "__main__":

@@ -43,9 +43,10 @@ bool check_invocation_name(const char* path) {
   return false;
 }
 
-char* program_path_or(char (&path)[program_path_size], const char* typed) {
-  if (read_program_path(path))
+char* program_path_or(char (&path)[program_path_size], int argc, char** argv) {
+  if (read_program_path(path, argc, argv))
     return path;
+  const char* typed = argc > 0 ? argv[0] : "";
   std::size_t size = 0;
   while (size < path_limit && typed[size] != '\0') ++size;
   std::memcpy(path, typed, size);

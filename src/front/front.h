@@ -20,8 +20,9 @@ int run_command(int argc, char** argv);
 bool check_invocation_name(const char* path);
 
 // The running program's path in `path`, or, where the system cannot tell,
-// `typed` (the first argument), cut to 254 bytes likewise; returns `path`.
-char* program_path_or(char (&path)[program_path_size], const char* typed);
+// the first of the `argc` arguments (none: the empty string), cut to 254
+// bytes likewise; returns `path`.
+char* program_path_or(char (&path)[program_path_size], int argc, char** argv);
 
 // Writes the version line.
 int print_version();

@@ -13,12 +13,12 @@ int start(int argc, char** argv) {
   htmlpieces::out_to_fd(1);
   char path[htmlpieces::program_path_size];
   char* no_arguments[] = {path, nullptr};
-  const char* typed = argc > 0 ? argv[0] : "";
+  htmlpieces::program_path_or(path, argc, argv);
   if (argc < 1) {
     argc = 1;
     argv = no_arguments;
   }
-  argv[0] = htmlpieces::program_path_or(path, typed);
+  argv[0] = path;
   return htmlpieces::run_command(argc, argv);
 }
 

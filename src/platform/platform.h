@@ -24,8 +24,10 @@ namespace htmlpieces {
 constexpr std::size_t program_path_size = 255;
 
 // Fills `path` with the path of the running program's own file, cut to 254
-// bytes; false when the system cannot tell.
-bool read_program_path(char (&path)[program_path_size]);
+// bytes; false when the system cannot tell.  `argv` holds the process's
+// `argc` arguments: one of them may be the path of a script whose "#!"
+// line started the program.
+bool read_program_path(char (&path)[program_path_size], int argc, char** argv);
 
 // Windows: the UTF-16 arguments that the C runtime split, as ANSI code page
 // strings in storage of the platform's own; each character the code page

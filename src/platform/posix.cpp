@@ -20,18 +20,6 @@
 
 namespace htmlpieces {
 
-// The link names the running program's own file, whatever started it: a
-// symbolic link, a search of PATH, or the "#!" line of a script, for which
-// the path the system was asked to start (AT_EXECFN) is the script's.
-// readlink cuts a longer path to the bytes the guard looks at.
-bool read_program_path(char (&path)[program_path_size]) {
-  ssize_t n = readlink("/proc/self/exe", path, program_path_size - 1);
-  if (n <= 0)
-    return false;
-  path[n] = '\0';
-  return true;
-}
-
 // Blocked, the two signals stay pending and the write fails with EPIPE or
 // EFBIG, which stops the stream; one call covers both.
 void prepare_stdout() {

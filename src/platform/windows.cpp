@@ -76,7 +76,7 @@ char** ansi_arguments(int& argc, wchar_t** wide) {
 
 // The path in the ANSI code page, as the arguments are; cut afterwards, so
 // that the limit counts bytes of that code page.
-bool read_program_path(char (&path)[program_path_size]) {
+bool read_program_path(char (&path)[program_path_size], int, char**) {
   DWORD units = GetModuleFileNameW(nullptr, wide_path, longest_line + 1);
   if (units == 0 || units > longest_line)
     return false;

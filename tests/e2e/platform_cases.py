@@ -20,6 +20,7 @@ import tty
 import cases as c
 from case_types import Case, boundary_path, differences, expected_bytes, write_sparse
 from hostile import status_problems, under_emulator, wait_for_open
+from program_file_cases import program_file_cases
 
 # Output that never repeats, so that bytes lost or sent twice show.
 LONG_TITLE = b"".join(b"%07d," % i for i in range(16383))  # the longest argument
@@ -615,4 +616,4 @@ def script_cases():
 
 def platform_cases():
     return (sink_cases() + in_place_cases() + changing_file_cases() + start_cases()
-            + script_cases())
+            + script_cases() + program_file_cases())
