@@ -53,8 +53,26 @@ bool fd_sink(void* context, const char* bytes, std::size_t size) {
 int stdout_fd;
 out_stream stream;
 page_over_file over;
-// Page-aligned, so that an output of up to a page touches one page.
-alignas(4096) HTMLPIECES_LARGE_BUFFER char buffer[buffer_size];
+// Below this much room the buffer is flushed rather than filled in slices.
+constexpr std::size_t least_room = std::size_t{64} * 1024;
+
+// The large zeroed storage, one object so that its order is fixed: the
+// buffer first, right after the small state above, so that an output of a
+// few hundred bytes (a head block) goes into the page the C library's state
+// has touched already, and a run takes no page fault for it; then
+// out_repeat's block of whole copies, filled once and handed over as often
+// as needed; then the block a file is read into in the Windows text
+// convention, small enough to stay in the processor's cache with the output
+// buffer, which keeps both the time and the memory of a copy near cat's.
+struct large_storage {
+  alignas(64) char buffer[buffer_size];
+  char repeat_block[64 * 1024];
+  char text_block[least_room];
+};
+HTMLPIECES_LARGE_BUFFER large_storage large;
+constexpr auto& buffer = large.buffer;
+constexpr auto& repeat_block = large.repeat_block;
+constexpr auto& text_block = large.text_block;
 
 // Bytes that do not fit in the buffer as it is, a buffer's room at a time.
 void put_raw(const char* bytes, std::size_t size) {
@@ -69,9 +87,6 @@ void put_raw(const char* bytes, std::size_t size) {
     size -= n;
   }
 }
-
-// Below this much room the buffer is flushed rather than filled in slices.
-constexpr std::size_t least_room = std::size_t{64} * 1024;
 
 // Bytes that `convert` writes in the Windows text convention, at most twice
 // as many as it takes: slices of them go into the room the buffer has, or
@@ -129,16 +144,13 @@ void put_file_text(const char* bytes, std::size_t size, bool& ended) {
 // Reads as the Windows text streams do, block by block, each block going
 // straight into the buffer as it is written.
 void copy_as_windows_text(int fd, std::uint64_t limit) {
-  // Small enough to stay in the processor's cache with the output buffer,
-  // which keeps both the time and the memory of a copy near cat's.
-  HTMLPIECES_LARGE_BUFFER static char block[least_room];
   bool ended = false;
   while (!ended && limit != 0 && !stream.failed) {
-    long n = read_some(fd, block, within(sizeof block, limit));
+    long n = read_some(fd, text_block, within(sizeof text_block, limit));
     if (n <= 0)
       return;
     limit -= static_cast<std::uint64_t>(n);
-    put_file_text(block, static_cast<std::size_t>(n), ended);
+    put_file_text(text_block, static_cast<std::size_t>(n), ended);
   }
 }
 
@@ -250,13 +262,12 @@ void out_fill_by_pieces(const out_template& tmpl, std::initializer_list<std::str
 }
 
 void out_repeat(const char* bytes, std::size_t size, std::int64_t count) {
-  // A block of whole copies, filled once and handed over as often as needed.
-  HTMLPIECES_LARGE_BUFFER static char block[64 * 1024];
-  if (size == 0 || size > sizeof block) {
+  char* const block = repeat_block;
+  if (size == 0 || size > sizeof repeat_block) {
     for (; count > 0 && !stream.failed; --count) out_write(bytes, size);
     return;
   }
-  const auto per_block = static_cast<std::int64_t>(sizeof block / size);
+  const auto per_block = static_cast<std::int64_t>(sizeof repeat_block / size);
   std::int64_t filled = 0;
   while (count > 0 && !stream.failed) {
     std::int64_t copies = count < per_block ? count : per_block;
