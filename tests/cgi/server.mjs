@@ -13,6 +13,8 @@
 //            the scripts' standard error, sockets and request bodies
 //
 //   HTMLPIECES_SERVERS   the servers to test (default "lighttpd apache2 nginx")
+//   HTMLPIECES_PORTS     the ports to take them from, as FIRST-LAST (default:
+//                        any the system hands out)
 
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -46,17 +48,30 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(128 + os.constants.signals[signal]));
 }
 
-// A port that was free a moment ago; the server may still lose it to another
-// program, and then startServer() tries again with a new one.
-function freePort() {
-  return new Promise((resolve, reject) => {
+const portRange = /^(\d+)-(\d+)$/.exec(process.env.HTMLPIECES_PORTS ?? '');
+
+// Whether port (0: any) can be listened on; resolves with the port taken, or 0.
+function probePort(port) {
+  return new Promise((resolve) => {
     const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
+    probe.once('error', () => resolve(0));
+    probe.listen(port, '127.0.0.1', () => {
+      const taken = probe.address().port;
+      probe.close(() => resolve(taken));
     });
   });
+}
+
+// A port that was free a moment ago; the server may still lose it to another
+// program, and then startServer() tries again with a new one.
+export async function freePort() {
+  if (!portRange) return probePort(0);
+  const [first, last] = [Number(portRange[1]), Number(portRange[2])];
+  for (let tries = 0; tries < 100; tries += 1) {
+    const port = await probePort(first + Math.floor(Math.random() * (last - first + 1)));
+    if (port) return port;
+  }
+  throw new Error(`no free port in ${process.env.HTMLPIECES_PORTS}`);
 }
 
 function canConnect(port) {
