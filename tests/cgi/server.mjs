@@ -26,7 +26,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const examples = path.join(root, 'examples', 'cgi');
-const serveScript = path.join(examples, 'serve.sh');
+export const serveScript = path.join(examples, 'serve.sh');
 
 export const servers = (process.env.HTMLPIECES_SERVERS || 'lighttpd apache2 nginx')
   .split(/\s+/).filter(Boolean);
@@ -128,12 +128,14 @@ function processes() {
 const inside = (file, folder) => file === folder || (file ?? '').startsWith(`${folder}/`);
 
 class Server {
-  constructor(kind, folder) {
+  constructor(kind, folder, options) {
     this.kind = kind;
     this.folder = folder;
+    this.options = options;
     this.program = path.join(folder, 'bin', 'sys.exe');
     this.docroot = path.join(folder, 'root');
     this.state = path.join(folder, 'state');
+    this.tmp = path.join(folder, 'tmp');
     this.child = null;
     this.output = '';
     this.line = '';
@@ -162,6 +164,11 @@ class Server {
       HTMLPIECES_STATE: this.state,
       HTMLPIECES_SYS: this.program,
     };
+    // serve.sh makes a state folder of its own in TMPDIR.
+    if (this.options.ownState) {
+      delete env.HTMLPIECES_STATE;
+      env.TMPDIR = this.tmp;
+    }
     const child = spawn(serveScript, [this.kind], { cwd: this.folder, env, detached: true,
       stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
@@ -223,7 +230,10 @@ class Server {
     if (child && child.exitCode === null && child.signalCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
       child.kill(signal);
-      const late = await Promise.race([ended.then(() => false), sleep(15_000).then(() => true)]);
+      let timer;
+      const late = await Promise.race([ended.then(() => false),
+        new Promise((resolve) => { timer = setTimeout(resolve, 15_000, true); })]);
+      clearTimeout(timer);
       if (late) {
         this.discard(false);
         await ended;
@@ -267,10 +277,15 @@ class Server {
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
-  // The error log's lines other than the server's start and stop notices.
+  // The error log's lines other than the server's start and stop notices,
+  // and the lines a test has said it causes (allow(re)).
   errorLogFaults() {
-    return this.errorLog().split('\n')
-      .filter((line) => line && !notices[this.kind].some((re) => re.test(line)));
+    const known = [...notices[this.kind], ...(this.allowed ?? [])];
+    return this.errorLog().split('\n').filter((line) => line && !known.some((re) => re.test(line)));
+  }
+
+  allow(re) {
+    this.allowed = [...(this.allowed ?? []), re];
   }
 
   // What the scripts and the programs they ran wrote to standard error
@@ -306,16 +321,19 @@ class Server {
   }
 }
 
-// Starts serve.sh KIND for the program at programPath (relative to the
-// project root); prepare(docroot) may change the copy of the examples first.
-export async function startServer(kind, programPath, prepare = () => {}) {
+// The folder of a serve.sh KIND for the program at programPath (relative to
+// the project root), not yet started; prepare(docroot) may change the copy of
+// the examples.  options.name is put in the folder's name; options.ownState
+// leaves serve.sh to make its state folder in the folder's tmp/.
+export async function prepareServer(kind, programPath, prepare = () => {}, options = {}) {
   const source = path.resolve(root, programPath);
   if (!fs.existsSync(source)) throw new Error(`program not found: ${source}`);
 
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-`));
-  const server = new Server(kind, folder);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-${options.name ?? ''}`));
+  const server = new Server(kind, folder, options);
   fs.mkdirSync(path.join(folder, 'bin'));
   fs.mkdirSync(server.state);
+  fs.mkdirSync(server.tmp);
   // Started as root, serve.sh runs the servers as an ordinary user, who must
   // reach the scripts and the program, and write in the state folder.
   if (process.getuid() === 0) {
@@ -327,7 +345,12 @@ export async function startServer(kind, programPath, prepare = () => {}) {
   fs.cpSync(examples, server.docroot, { recursive: true });
   placeProgram(source, server.program);
   await prepare(server.docroot);
+  return server;
+}
 
+// Starts serve.sh KIND, as prepareServer() prepares it.
+export async function startServer(kind, programPath, prepare = () => {}, options = {}) {
+  const server = await prepareServer(kind, programPath, prepare, options);
   for (let attempt = 1; attempt <= 3; attempt += 1) {
     if (await server.launch()) return server;
   }
