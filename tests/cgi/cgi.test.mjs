@@ -477,6 +477,26 @@ function serveSuite(kind) {
     }
   });
 
+  // As root, the servers run as www-data, who cannot reach a checkout that
+  // only root can read: serve.sh says so, and leaves nothing behind.
+  test('as root, with a folder only root can read, it refuses and makes nothing',
+    { skip: process.getuid() !== 0 && 'not root' }, async () => {
+      const server = await prepareServer(kind, program, () => {}, { ownState: true });
+      try {
+        fs.chmodSync(server.folder, 0o700);
+        const child = spawn(serveScript, [kind], { cwd: server.folder, stdio: ['ignore', 'pipe', 'pipe'],
+          env: { ...process.env, HTMLPIECES_PORT: String(await freePort()), HTMLPIECES_ROOT: server.docroot,
+            HTMLPIECES_SYS: server.program, TMPDIR: server.tmp } });
+        let output = '';
+        child.stderr.on('data', (c) => { output += c; });
+        assert.equal(await exited(child, 20_000), 1);
+        assert.match(output, /^serve\.sh: www-data cannot read .* or run .*\n$/);
+        assert.deepEqual(fs.readdirSync(server.tmp), []);
+      } finally {
+        await server.stop();
+      }
+    });
+
   // A pid file left by a server that was killed, in a state folder used
   // again, while the port is another program's: the server cannot start,
   // and serve.sh must not say that it did.
