@@ -161,6 +161,16 @@ stop() {
 # A closed terminal (SIGHUP) would otherwise leave the sessions running.
 trap 'stop; clean_up; exit 0' HUP INT TERM
 
+# A server started by an ordinary user keeps the soft limit of open files it
+# is given, often 1024: lighttpd would then take no more than a third of
+# that many connections, and a few hundred idle ones would shut out every
+# real request.  The hard limit is the most any process may raise it to.
+# shellcheck disable=SC3045 # dash, Debian's sh, and bash have ulimit -H -n
+hard=$(ulimit -H -n)
+[ "$hard" != unlimited ] || hard=65536
+# shellcheck disable=SC3045
+ulimit -n "$hard" 2>/dev/null || true
+
 # A pid file left by a server that was killed would say "started" too soon.
 rm -f "$state/lighttpd.pid" "$state/apache2.pid" "$state/nginx.pid"
 case $server in

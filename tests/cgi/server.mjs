@@ -169,8 +169,10 @@ class Server {
       delete env.HTMLPIECES_STATE;
       env.TMPDIR = this.tmp;
     }
-    const child = spawn(serveScript, [this.kind], { cwd: this.folder, env, detached: true,
-      stdio: ['ignore', 'pipe', 'pipe'] });
+    // Started with the soft limit of open files of an ordinary login (1024),
+    // which serve.sh must raise for hundreds of connections to be taken.
+    const child = spawn('/bin/sh', ['-c', 'ulimit -S -n 1024 2>/dev/null; exec "$0" "$@"', serveScript,
+      this.kind], { cwd: this.folder, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
     running.add(this);
     const exited = new Promise((resolve) => child.once('exit', () => resolve(false)));
