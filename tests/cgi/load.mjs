@@ -40,6 +40,7 @@ const warmUp = 200;
 function fetchOnce(agent, url) {
   return new Promise((resolve) => {
     let answered = false;
+    // agent false: a connection of its own, closed after the answer.
     const request = http.get(url, { agent, timeout: 30_000 }, (response) => {
       answered = true;
       const chunks = [];
@@ -62,7 +63,7 @@ async function fetchBytes(agent, url, counts) {
   const got = await fetchOnce(agent, url);
   if (!got.stale) return got;
   counts.retried += 1;
-  return fetchOnce(agent, url);
+  return fetchOnce(false, url);
 }
 
 function describeFailure(got, want) {
