@@ -84,7 +84,7 @@ if [ "${REQUEST_METHOD:-GET}" = POST ]; then
     # A length that is no number is no body: nothing is read.
     case $length in *[!0-9]*) length=0 ;; esac
     # The digits are counted first, so that no length overflows the test; a
-    # longer body is thrown away unread, for the same reason as above.
+    # longer body is read and thrown away, for the same reason as above.
     if [ ${#length} -gt 6 ] || [ "$length" -gt "$limit" ]; then
       too_long
       exec head -c "$length" >/dev/null 2>&1
