@@ -37,7 +37,9 @@ no_system_servers() {
 }
 
 # need_browser: fails, unless HTMLPIECES_SKIP_BROWSER=1 (then exits the step
-# with 0, loudly), when there is no chromium or Node.js is older than 20.
+# with 0, loudly), when there is no chromium; fails when Node.js is older
+# than 18, the version of Debian 12 (the browser tests' playwright-core is
+# the last that runs on it).
 need_browser() {
   if ! command -v chromium >/dev/null && [ -z "${HTMLPIECES_CHROMIUM:-}" ]; then
     skip_browser "no chromium"
@@ -46,8 +48,8 @@ need_browser() {
   fi
   local node_major
   node_major=$(node -p 'process.versions.node.split(".")[0]')
-  if [ "$node_major" -lt 20 ]; then
-    echo "the browser tests need Node.js 20 or later, found $(node --version)" >&2
+  if [ "$node_major" -lt 18 ]; then
+    echo "the browser tests need Node.js 18 or later, found $(node --version)" >&2
     exit 1
   fi
   echo "-- $(chromium --version 2>/dev/null || echo "${HTMLPIECES_CHROMIUM}"), node $(node --version)"

@@ -29,7 +29,7 @@ cmake --build "$build" >/dev/null
 cd tests/browser
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 start=$(date +%s)
-HTMLPIECES_PROGRAM="$build/sys.exe" timeout 300 node --test --test-force-exit \
+HTMLPIECES_PROGRAM="$build/sys.exe" timeout 300 node --test \
   pages.test.mjs cgi_pages.test.mjs
 cd ../..
 no_system_servers

@@ -16,20 +16,37 @@
 #   HTMLPIECES_PORT   the port on 127.0.0.1 (default 8080)
 #   HTMLPIECES_ROOT   the scripts' folder (default: this one)
 #   HTMLPIECES_STATE  a writable folder for the logs, pid files, sockets and
-#                     request bodies (default: a new temporary folder)
+#                     request bodies (default: a new temporary folder, removed
+#                     when serve.sh stops)
 #   HTMLPIECES_SYS    the program (default: sys.exe on PATH)
 #   HTMLPIECES_USER   started as root: the user the servers run as (default
 #                     www-data), since Apache httpd serves nothing as root
 #
 # It needs no root and touches none of the system's own configurations or
-# services: every file it writes is in HTMLPIECES_STATE.
+# services: every file it writes is in HTMLPIECES_STATE, and when it stops it
+# removes them all but the logs (error.log, cgi-stderr.log), and the folder
+# too where it made it.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
+made_state=
 
+# (printf, not echo: a path's backslashes are no escapes.)
 fail() {
-  echo "serve.sh: $*" >&2
+  printf 'serve.sh: %s\n' "$*" >&2
+  clean_up
   exit 1
+}
+
+# Removes what serve.sh wrote into the state folder, or the folder itself
+# where serve.sh made it.
+clean_up() {
+  [ -n "${state:-}" ] || return 0
+  if [ -n "$made_state" ]; then
+    rm -rf -- "$state"
+  else
+    rm -rf -- "$state/empty" "$state/nginx" "$state/fcgiwrap.socket" "$state/cgid.socket"
+  fi
 }
 
 # program NAME: the path of NAME on PATH or in the folders of system programs,
@@ -73,6 +90,7 @@ if [ "$(id -u)" = 0 ]; then
 fi
 if [ -z "${HTMLPIECES_STATE:-}" ]; then
   HTMLPIECES_STATE=$(mktemp -d "${TMPDIR:-/tmp}/htmlpieces-serve.XXXXXX")
+  made_state=1 state=$HTMLPIECES_STATE
   [ -z "$as_user" ] || chown "$user" "$HTMLPIECES_STATE"
 fi
 $as_user mkdir -p "$HTMLPIECES_STATE/empty" "$HTMLPIECES_STATE/nginx/site" ||
@@ -89,9 +107,10 @@ fill_in() {
     -e "s|\${HTMLPIECES_SYS}|$(literal "$HTMLPIECES_SYS")|g" "$1" >"$2"
 }
 
-# literal TEXT: TEXT as the replacement of a sed command s|...|TEXT|.
+# literal TEXT: TEXT as nginx reads it (where a backslash escapes the next
+# character), as the replacement of a sed command s|...|TEXT|.
 literal() {
-  printf '%s\n' "$1" | sed 's/[|&\\]/\\&/g'
+  printf '%s\n' "$1" | sed -e 's/\\/\\\\/g' -e 's/[|&\\]/\\&/g'
 }
 
 # Each program runs in a session of its own, so that stopping it can end
@@ -140,7 +159,17 @@ stop() {
   done
 }
 # A closed terminal (SIGHUP) would otherwise leave the sessions running.
-trap 'stop; exit 0' HUP INT TERM
+trap 'stop; clean_up; exit 0' HUP INT TERM
+
+# A server started by an ordinary user keeps the soft limit of open files it
+# is given, often 1024: lighttpd would then take no more than a third of
+# that many connections, and a few hundred idle ones would shut out every
+# real request.  The hard limit is the most any process may raise it to.
+# shellcheck disable=SC3045 # dash, Debian's sh, and bash have ulimit -H -n
+hard=$(ulimit -H -n)
+[ "$hard" != unlimited ] || hard=65536
+# shellcheck disable=SC3045
+ulimit -n "$hard" 2>/dev/null || true
 
 # A pid file left by a server that was killed would say "started" too soon.
 rm -f "$state/lighttpd.pid" "$state/apache2.pid" "$state/nginx.pid"
@@ -170,12 +199,23 @@ esac
 main=$last
 if ! wait_for "$pidfile" "$main"; then
   stop
+  # A folder made here goes: what its error log says is said here.
+  if [ -n "$made_state" ] && [ -s "$state/error.log" ]; then
+    tail -n 20 "$state/error.log" >&2
+    fail "$what did not start"
+  fi
   fail "$what did not start; its error log: $state/error.log"
 fi
-echo "serve.sh: $what on http://127.0.0.1:$HTMLPIECES_PORT/htmlpieces/ (pid $main)," \
-  "serving $HTMLPIECES_ROOT; logs in $state" >&2
+printf 'serve.sh: %s on http://127.0.0.1:%s/htmlpieces/ (pid %s), serving %s; logs in %s\n' \
+  "$what" "$HTMLPIECES_PORT" "$main" "$HTMLPIECES_ROOT" "$state${made_state:+ (removed when it stops)}" >&2
 
 status=0
 wait "$main" || status=$?
 stop
+# A server that ended by itself leaves its logs to be read.
+if [ "$status" != 0 ] && [ -n "$made_state" ]; then
+  printf 'serve.sh: %s\n' "$what ended with status $status; its logs are kept in $state" >&2
+else
+  clean_up
+fi
 exit "$status"

@@ -27,7 +27,7 @@ printf '</TD></TR>\n<TR><TD>\225\266\216\232\202\314\217\374\202\350</TD><TD>\n'
 "$sys" list txtdec
 printf '</TD></TR>\n<TR><TD>\203\122\203\201\203\223\203\147</TD>'  # コメント
 printf '<TD><INPUT TYPE="text" NAME="comment" SIZE="40"></TD></TR>\n</TABLE>\n'
-printf '<INPUT TYPE="submit" VALUE="\225\333\221\266">\n</FORM>\n'  # 保存
+printf '<INPUT TYPE="submit" VALUE="\221\227\220\115">\n</FORM>\n'  # 送信
 "$sys" br 2
 printf '\n'
 "$sys" href 'show.cgi?name=notes' 0 1 "$(printf '\220\340\226\276\202\360\223\307\202\336')"  # 説明を読む

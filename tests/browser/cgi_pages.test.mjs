@@ -111,7 +111,7 @@ function browserSuite(kind) {
         ['intype', upper(lists.inputType)],
         ['txtdec', txtdec.map((t) => [t.value, t.text])],
       ]);
-      assert.equal(await page.locator('input[type="submit"]').getAttribute('value'), '保存');
+      assert.equal(await page.locator('input[type="submit"]').getAttribute('value'), '送信');
       const links = await page.locator('body > a').evaluateAll((els) =>
         els.map((a) => [a.getAttribute('href'), a.textContent]));
       assert.deepEqual(links, [['show.cgi?name=notes', '説明を読む'], ['notice.cgi', 'お知らせ']]);
@@ -133,7 +133,7 @@ function browserSuite(kind) {
           page.click('input[type="submit"]')]);
         assert.equal(await page.evaluate(() => document.characterSet), 'UTF-8');
         const shown = await page.locator('div[align="center"] > p').innerText();
-        assert.equal(shown, ['保存しました。', '色の属性: TEXT', '配置: RIGHT / ---',
+        assert.equal(shown, ['送信された内容は次のとおりです（保存はしません）。', '色の属性: TEXT', '配置: RIGHT / ---',
           '入力の種類: ---', '文字の飾り: underline wavy', `コメント: ${comment}`].join('\n'));
         assert.equal(await page.locator('script, img').count(), 0, 'the comment became markup');
         await page.screenshot({ path: path.join(shots, 'save.png'), fullPage: true });

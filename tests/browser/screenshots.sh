@@ -4,7 +4,7 @@
 # Remakes the pictures of the example CGI pages in doc/images/: a release
 # build, served by lighttpd, drawn by headless Chromium (the browser test of
 # the CGI examples, told to keep its pictures there).  Needs lighttpd,
-# chromium, Node.js 20 and a Japanese font; installs Debian's
+# chromium, Node.js 18 or later and a Japanese font; installs Debian's
 # fonts-ipafont-gothic when fontconfig knows none.
 #
 #   bash tests/browser/screenshots.sh
@@ -21,5 +21,5 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 HTMLPIECES_PROGRAM=build/release/sys.exe HTMLPIECES_SCREENSHOTS=doc/images \
-  node --test --test-force-exit tests/browser/cgi_pages.test.mjs
+  node --test tests/browser/cgi_pages.test.mjs
 ls -l doc/images/*.png

@@ -18,7 +18,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { examples, root, servers, startServer } from './server.mjs';
+import { examples, freePort, prepareServer, root, servers, serveScript, startServer } from './server.mjs';
 import * as model from './model.mjs';
 
 const program = process.env.HTMLPIECES_PROGRAM || 'build/release/sys.exe';
@@ -37,25 +37,82 @@ function assertBytes(got, want, what) {
     `  got  ${JSON.stringify(got.subarray(Math.max(0, at - 30), at + 40).toString('latin1'))}`);
 }
 
-// One request as written, with no client between that would tidy its path;
-// resolves with the status and the body.
-function rawRequest(port, head, body = Buffer.alloc(0)) {
+// An HTTP answer read to the end of its connection: the status and the body,
+// taken out of its chunks where it came chunked.
+function parseAnswer(answer) {
+  const split = answer.indexOf('\r\n\r\n');
+  const head = answer.subarray(0, split).toString('latin1');
+  let body = answer.subarray(split + 4);
+  if (/^transfer-encoding: *chunked/im.test(head)) {
+    const pieces = [];
+    for (let at = 0; ;) {
+      const end = body.indexOf('\r\n', at);
+      const size = parseInt(body.subarray(at, end).toString('latin1'), 16);
+      if (!(size > 0)) break;
+      pieces.push(body.subarray(end + 2, end + 2 + size));
+      at = end + 2 + size + 2;
+    }
+    body = Buffer.concat(pieces);
+  }
+  return { status: Number(/^HTTP\/1\.[01] (\d{3})/.exec(head)?.[1]), head, body };
+}
+
+// One request as written, with no client between that would tidy its path
+// (headers, a line each, may be added to head); resolves with the status and
+// the body, or rejects after ms.  paused(socket), where given, is called with
+// the first bytes of the answer and the socket paused, and resolves when
+// reading may go on.
+function rawRequest(port, head, body = Buffer.alloc(0), { ms = 10_000, paused } = {}) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1');
     const chunks = [];
-    socket.setTimeout(10_000, () => socket.destroy(new Error(`${head}: no answer`)));
+    socket.setTimeout(ms, () => socket.destroy(new Error(`${head.split('\r\n')[0]}: no answer in ${ms} ms`)));
     socket.once('error', reject);
     socket.once('connect', () => {
       socket.write(`${head}\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
       socket.write(body);
     });
-    socket.on('data', (chunk) => chunks.push(chunk));
-    socket.once('end', () => {
-      const answer = Buffer.concat(chunks);
-      const split = answer.indexOf('\r\n\r\n');
-      resolve({ status: Number(/^HTTP\/1\.[01] (\d{3})/.exec(answer.toString('latin1'))?.[1]),
-        body: answer.subarray(split + 4) });
+    socket.on('data', (chunk) => {
+      chunks.push(chunk);
+      if (paused && chunks.length === 1) {
+        socket.pause();
+        socket.setTimeout(0);
+        paused().then(() => {
+          socket.setTimeout(ms);
+          socket.resume();
+        }, (error) => socket.destroy(error));
+      }
     });
+    socket.once('end', () => resolve(parseAnswer(Buffer.concat(chunks))));
+  });
+}
+
+// body as a chunked request body, in pieces of size bytes.
+function chunked(body, size) {
+  const pieces = [];
+  for (let at = 0; at < body.length; at += size) {
+    const piece = body.subarray(at, at + size);
+    pieces.push(Buffer.from(`${piece.length.toString(16)}\r\n`), piece, Buffer.from('\r\n'));
+  }
+  return Buffer.concat([...pieces, Buffer.from('0\r\n\r\n')]);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Ends when child has ended, or after ms; resolves with its exit code (or
+// null when it was still running: it is then killed).
+function exited(child, ms) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      resolve(null);
+    }, ms);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+    return undefined;
   });
 }
 
@@ -255,6 +312,82 @@ function serverSuite(kind) {
     });
   });
 
+  describe('chunked bodies', () => {
+    // The form as a client that does not say its length first sends it.
+    const postChunked = (form) => rawRequest(server.port, 'POST /htmlpieces/save.cgi HTTP/1.1\r\n' +
+      'Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked',
+    chunked(Buffer.from(form), 4000));
+
+    test('a chunked form is answered as one of known length, up to the same limit', async () => {
+      const values = { body: 'LINK', align: 'CENTER', comment: '<b>チャンク</b> & "more"' };
+      const comment = 'x'.repeat(100 * 1024);
+      const atLimit = `comment=${comment}&unused=`.padEnd(bodyLimit, 'y');
+      const cases = [
+        ['a few fields', new URLSearchParams(values).toString(), 200, model.savePage(values)],
+        ['a body of the limit', atLimit, 200, model.savePage({ comment })],
+        ['a body one byte over', `${atLimit}y`, 413, model.tooLongPage()],
+        ['a body of 1 MiB', atLimit.padEnd(1024 * 1024, 'y'), 413, model.tooLongPage()],
+      ];
+      for (const [what, form, status, want] of cases) {
+        const got = await postChunked(form);
+        assert.equal(got.status, status, what);
+        assertBytes(got.body, want, `chunked, ${what}`);
+        const url = `POST chunked, ${what}`;
+        if (!answered.has(url)) answered.set(url, new Map());
+        answered.get(url).set(kind, got.body);
+      }
+    });
+  });
+
+  describe('idle and slow clients', () => {
+    // Opens count connections that send a request's first line and stop
+    // there (as a slow-client attack does); resolves once all are open.
+    function idleConnections(count) {
+      return Promise.all(Array.from({ length: count }, () => new Promise((resolve, reject) => {
+        const socket = net.connect(server.port, '127.0.0.1');
+        socket.once('error', reject);
+        socket.once('connect', () => {
+          socket.on('error', () => {});
+          socket.write('GET /htmlpieces/settings.cgi HTTP/1.1\r\n');
+          resolve(socket);
+        });
+      })));
+    }
+
+    // Apache httpd, with Debian's request time-outs, closes a connection
+    // that sends no header in 20 s; without them it holds it for 60 s.
+    test('600 idle connections leave a real request answered', { timeout: 60_000 }, async () => {
+      // Apache httpd says so, rightly.
+      server.allow(/\[mpm_event:error\] .* AH00484: server reached MaxRequestWorkers setting/);
+      const idle = await idleConnections(600);
+      try {
+        const begin = Date.now();
+        const got = await rawRequest(server.port, 'GET /htmlpieces/settings.cgi HTTP/1.1', undefined,
+          { ms: 35_000 });
+        console.log(`# ${kind}: answered in ${Date.now() - begin} ms with 600 idle connections`);
+        assert.equal(got.status, 200);
+        assertBytes(got.body, model.settingsPage(), 'settings.cgi beside 600 idle connections');
+      } finally {
+        for (const socket of idle) socket.destroy();
+      }
+    });
+
+    // A page written by the script as the client reads it: one that stops
+    // reading holds the script back, and then gets every byte.
+    test('a page larger than every buffer waits for a slow client, and arrives whole', async () => {
+      let held = [];
+      const got = await rawRequest(server.port, 'GET /htmlpieces/show.cgi?name=big HTTP/1.1', undefined,
+        { paused: async () => {
+          await sleep(1500);
+          held = server.leftovers();
+        } });
+      assert.notDeepEqual(held, [], 'the script ran to its end while the client read nothing');
+      assert.equal(got.status, 200);
+      assertBytes(got.body, model.showPage('big', Buffer.from(bigText)), 'show.cgi?name=big, read slowly');
+      assert.deepEqual(await server.settle(), []);
+    });
+  });
+
   describe('clients that leave', () => {
     // Sends a request, reads the first bytes of the answer, and goes away.
     function leaveEarly(url) {
@@ -297,14 +430,105 @@ function serverSuite(kind) {
         `http://127\\.0\\.0\\.1:${server.port}/htmlpieces/ .*; logs in ${server.state}\\n$`));
     });
 
-    test('serve.sh, sent SIGINT, stops everything it started', async () => {
+    test('serve.sh, sent SIGINT, stops everything it started and leaves only its logs', async () => {
       assert.ok(server.sessions.size >= 1, 'serve.sh started nothing that could be seen');
       assert.deepEqual(await server.stopped('SIGINT'), []);
+      const logs = ['cgi-stderr.log', 'error.log'];
+      assert.deepEqual(fs.readdirSync(server.state).filter((f) => !logs.includes(f)), [], server.state);
     });
   });
 }
 
+// serve.sh itself, started and stopped as a user would: each case a serve.sh
+// of its own.
+function serveSuite(kind) {
+  // The pages answer, under a server started with options.
+  async function served(options, signal = 'SIGINT') {
+    const server = await startServer(kind, program, () => {}, options);
+    try {
+      const got = await fetch(`${server.base}/save.cgi?comment=%3C%5C%3E`);
+      assert.equal(got.status, 200);
+      assertBytes(Buffer.from(await got.arrayBuffer()), model.savePage({ comment: '<\\>' }), 'save.cgi');
+      assert.deepEqual(await server.stopped(signal), [], `serve.sh, sent ${signal}`);
+      return server;
+    } finally {
+      await server.stop();
+    }
+  }
+
+  test('sent SIGHUP or SIGTERM, it stops everything it started, as on SIGINT', async () => {
+    // A closed terminal sends SIGHUP.
+    for (const signal of ['SIGHUP', 'SIGTERM']) await served({}, signal);
+  });
+
+  test('it serves a folder whose path holds a backslash, & and |', async () => {
+    await served({ name: 'a\\nb\\1&c|d-' });
+  });
+
+  test('a folder it made for its state is gone once it stops', async () => {
+    const server = await prepareServer(kind, program, () => {}, { ownState: true });
+    try {
+      assert.ok(await server.launch(), `serve.sh ${kind} did not start:\n${server.output}`);
+      assert.match(server.line, /logs in .*\/htmlpieces-serve\.[^/]* \(removed when it stops\)\n$/);
+      assert.deepEqual(await server.stopped('SIGINT'), []);
+      assert.deepEqual(fs.readdirSync(server.tmp), []);
+    } finally {
+      await server.stop();
+    }
+  });
+
+  // As root, the servers run as www-data, who cannot reach a checkout that
+  // only root can read: serve.sh says so, and leaves nothing behind.
+  test('as root, with a folder only root can read, it refuses and makes nothing',
+    { skip: process.getuid() !== 0 && 'not root' }, async () => {
+      const server = await prepareServer(kind, program, () => {}, { ownState: true });
+      try {
+        fs.chmodSync(server.folder, 0o700);
+        const child = spawn(serveScript, [kind], { cwd: server.folder, stdio: ['ignore', 'pipe', 'pipe'],
+          env: { ...process.env, HTMLPIECES_PORT: String(await freePort()), HTMLPIECES_ROOT: server.docroot,
+            HTMLPIECES_SYS: server.program, TMPDIR: server.tmp } });
+        let output = '';
+        child.stderr.on('data', (c) => { output += c; });
+        assert.equal(await exited(child, 20_000), 1);
+        assert.match(output, /^serve\.sh: www-data cannot read .* or run .*\n$/);
+        assert.deepEqual(fs.readdirSync(server.tmp), []);
+      } finally {
+        await server.stop();
+      }
+    });
+
+  // A pid file left by a server that was killed, in a state folder used
+  // again, while the port is another program's: the server cannot start,
+  // and serve.sh must not say that it did.
+  test('with a stale pid file and the port taken it says the server did not start', async () => {
+    const server = await prepareServer(kind, program);
+    const holder = net.createServer();
+    try {
+      const port = await freePort();
+      await new Promise((resolve) => holder.listen(port, '127.0.0.1', resolve));
+      for (const name of ['lighttpd.pid', 'apache2.pid', 'nginx.pid']) {
+        fs.writeFileSync(path.join(server.state, name), '999999\n');
+      }
+      const child = spawn(serveScript, [kind], { cwd: server.folder, stdio: ['ignore', 'pipe', 'pipe'],
+        env: { ...process.env, HTMLPIECES_PORT: String(port), HTMLPIECES_ROOT: server.docroot,
+          HTMLPIECES_STATE: server.state, HTMLPIECES_SYS: server.program } });
+      let output = '';
+      child.stdout.on('data', (c) => { output += c; });
+      child.stderr.on('data', (c) => { output += c; });
+      const code = await exited(child, 20_000);
+      assert.notEqual(code, null, 'serve.sh still ran after 20 s');
+      assert.doesNotMatch(output, /on http:\/\/127\.0\.0\.1/, 'serve.sh said the server started');
+      assert.match(output, /did not start/);
+      assert.notEqual(code, 0);
+    } finally {
+      holder.close();
+      await server.stop();
+    }
+  });
+}
+
 for (const kind of servers) describe(kind, () => serverSuite(kind));
+for (const kind of servers) describe(`serve.sh ${kind}`, () => serveSuite(kind));
 
 describe('every server', () => {
   test('answers each page with the same bytes', { skip: servers.length < 2 }, () => {
@@ -319,9 +543,10 @@ describe('every server', () => {
 
 // The form handler run as the servers run it, with nothing in between.
 describe('save.cgi on its own', () => {
-  // Runs save.cgi with env and the pieces of input on its standard input;
-  // resolves with what it wrote, and the CPU seconds it and what it ran took.
-  function runSave(env, input) {
+  // Runs save.cgi with env and the pieces of input on its standard input
+  // (closed after them when end is set); resolves with what it wrote, the
+  // CPU seconds it and what it ran took, and whether a piece found no reader.
+  function runSave(env, input, { end = false } = {}) {
     return new Promise((resolve, reject) => {
       const child = spawn('/bin/sh', ['-c', '"$0"; times >&3', path.join(examples, 'save.cgi')], {
         cwd: examples, detached: true, stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
@@ -345,15 +570,20 @@ describe('save.cgi on its own', () => {
         const t = [...Buffer.concat(times).toString().matchAll(/(\d+)m([\d.]+)s/g)]
           .map((m) => Number(m[1]) * 60 + Number(m[2]));
         resolve({ killed, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString(),
-          cpu: t.length === 4 ? t[2] + t[3] : NaN });
+          cpu: t.length === 4 ? t[2] + t[3] : NaN, unread });
       });
+      let unread = false;
+      child.stdin.on('error', () => { unread = true; });
       // The body, in pieces some time apart; the standard input stays open,
-      // as a server may leave it: only a handler that reads no more than it
-      // is told ends.
+      // as a server may leave it, unless end is set: only a handler that
+      // reads no more than it is told ends.
       let delay = 0;
       for (const piece of input) setTimeout(() => child.stdin.write(piece), (delay += 50));
+      if (end) setTimeout(() => child.stdin.end(), (delay += 50));
     });
   }
+
+  const page = (values) => model.bytes('Content-Type: text/html; charset=UTF-8\n\n', model.savePage(values));
 
   const refused = model.bytes('Status: 413 Content Too Large\nContent-Type: text/html; charset=UTF-8\n\n',
     model.tooLongPage());
@@ -382,6 +612,72 @@ describe('save.cgi on its own', () => {
     assert.equal(got.stderr, '');
     assertBytes(got.stdout, model.bytes('Content-Type: text/html; charset=UTF-8\n\n',
       model.savePage({ align: 'LEFT', comment: '日本' })), form);
+  });
+
+  test('with no CONTENT_LENGTH it reads the body to its end, within the same limit', async () => {
+    const comment = 'x'.repeat(100 * 1024);
+    const atLimit = `comment=${comment}&unused=`.padEnd(bodyLimit, 'y');
+    const cases = [
+      ['no body', [], page({})],
+      ['a form in pieces', ['align=LE', 'FT&comment=%E6%97', '%A5%E6%9C%AC'], page({ align: 'LEFT', comment: '日本' })],
+      ['a body of the limit', [atLimit.slice(0, 5000), atLimit.slice(5000)], page({ comment })],
+      ['a body one byte over', [atLimit, 'y'], refused],
+      ['a body of 1 MiB', [atLimit, 'y'.repeat(1024 * 1024 - bodyLimit)], refused],
+    ];
+    for (const [what, input, want] of cases) {
+      const got = await runSave({}, input, { end: true });
+      assert.ok(!got.killed, `${what}: did not end`);
+      assert.equal(got.stderr, '', what);
+      assert.ok(!got.unread, `${what}: the body was not read to its end`);
+      assertBytes(got.stdout, want, what);
+    }
+  });
+
+  test('a CONTENT_LENGTH that is no number is no body: nothing is read', async () => {
+    for (const length of ['-1', 'abc', '12abc', '+5', ' 5', '0x10']) {
+      const got = await runSave({ CONTENT_LENGTH: length }, ['comment=read']);
+      assert.ok(!got.killed, `CONTENT_LENGTH=${JSON.stringify(length)}: waited for a body`);
+      assert.equal(got.stderr, '', `CONTENT_LENGTH=${JSON.stringify(length)}`);
+      assertBytes(got.stdout, page({}), `CONTENT_LENGTH=${JSON.stringify(length)}`);
+    }
+  });
+
+  test('a message of exactly the most one operand is given is shown; a byte more is refused', async () => {
+    const most = 120000;
+    const room = most - Buffer.byteLength(model.saveMessage({}));
+    for (const [extra, want] of [[0, (c) => page({ comment: c })], [1, () => refused]]) {
+      const comment = 'x'.repeat(room + extra);
+      assert.equal(Buffer.byteLength(model.saveMessage({ comment })), most + extra);
+      const body = `comment=${comment}`;
+      const got = await runSave({ CONTENT_LENGTH: String(body.length) }, [body]);
+      assert.equal(got.stderr, '');
+      assertBytes(got.stdout, want(comment), `a message of ${most + extra} bytes`);
+    }
+  });
+
+  // The form is read once: no body of the limit's size, however it is made
+  // up, costs much more than one of letters.  Each figure is the median of
+  // three, each of them five runs; the margin keeps a busy machine from
+  // failing it (a walk of the body per field cost 2.5 to 4 times as much).
+  test('no body at the limit costs much more CPU than one of letters', async () => {
+    const cpuOf = async (body) => {
+      const runs = [];
+      for (let i = 0; i < 3; i += 1) {
+        let cpu = 0;
+        for (let j = 0; j < 5; j += 1) cpu += (await runSave({ CONTENT_LENGTH: String(bodyLimit) }, [body])).cpu;
+        runs.push(cpu / 5);
+      }
+      return runs.sort((a, b) => a - b)[1];
+    };
+    const repeat = (text) => text.repeat(bodyLimit).slice(0, bodyLimit);
+    const plain = await cpuOf(`comment=${'x'.repeat(100 * 1024)}&unused=`.padEnd(bodyLimit, 'y'));
+    for (const [what, body] of [['&', repeat('&')], ['a&', repeat('a&')], ['a=&', repeat('a=&')],
+      ['body=&', repeat('body=&')], ['comment=%%%', `comment=${repeat('%')}`.slice(0, bodyLimit)]]) {
+      const cpu = await cpuOf(body);
+      console.log(`# save.cgi: ${(cpu * 1000).toFixed(0)} ms of CPU for ${what}..., ` +
+        `${(plain * 1000).toFixed(0)} ms for letters`);
+      assert.ok(cpu <= 1.8 * plain + 0.005, `${what}...: ${cpu} s of CPU against ${plain} s for letters`);
+    }
   });
 
   // One read call per byte, as a handler reading with dd ibs=1 makes, costs

@@ -7,7 +7,9 @@
 // (empty.cgi), the same again.  Every answer must be status 200 with exactly
 // the expected bytes; afterwards the error logs must hold no fault, no
 // script may have written to standard error, and serve.sh, stopped, must
-// leave nothing running.  The rates are printed, not checked: their ratio
+// leave nothing running.  A request lost as the server closed the kept-alive
+// connection it went out on is sent again, as browsers do, and counted.
+// The rates are printed, not checked: their ratio
 // shows what the program's pieces cost a real page.  So does the CPU time
 // per page of the server's own processes, and of the scripts (with the
 // programs they run) where the kernel counts it: Apache's CGI daemon and
@@ -32,17 +34,36 @@ const requests = Number(process.env.HTMLPIECES_LOAD_REQUESTS || 20000);
 const concurrency = Number(process.env.HTMLPIECES_LOAD_CONCURRENCY || 32);
 const warmUp = 200;
 
-function fetchBytes(agent, url) {
+// One GET; resolves with the status and body, or the error and whether the
+// request went out on a kept-alive connection that had served one before
+// and no byte of an answer came.
+function fetchOnce(agent, url) {
   return new Promise((resolve) => {
+    let answered = false;
+    // agent false: a connection of its own, closed after the answer.
     const request = http.get(url, { agent, timeout: 30_000 }, (response) => {
+      answered = true;
       const chunks = [];
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({ status: response.statusCode, body: Buffer.concat(chunks) }));
       response.on('error', (error) => resolve({ error }));
     });
     request.on('timeout', () => request.destroy(new Error('no answer within 30 s')));
-    request.on('error', (error) => resolve({ error }));
+    request.on('error', (error) => resolve({ error, stale: request.reusedSocket && !answered &&
+      error.code === 'ECONNRESET' }));
   });
+}
+
+// A server may close a kept-alive connection whenever it likes (Apache
+// httpd's event MPM does when it runs short of workers); a request sent on
+// it just then is lost with "socket hang up" before any answer.  As a
+// browser does, such a request is sent once more, on a new connection, and
+// counted; any other failure is the server's.
+async function fetchBytes(agent, url, counts) {
+  const got = await fetchOnce(agent, url);
+  if (!got.stale) return got;
+  counts.retried += 1;
+  return fetchOnce(false, url);
 }
 
 function describeFailure(got, want) {
@@ -56,11 +77,12 @@ function describeFailure(got, want) {
 async function hammer(server, url, want, count) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: concurrency });
   const failures = [];
+  const counts = { retried: 0 };
   let started = 0;
   async function worker() {
     while (started < count) {
       started += 1;
-      const got = await fetchBytes(agent, url);
+      const got = await fetchBytes(agent, url, counts);
       if (got.error || got.status !== 200 || !got.body.equals(want)) {
         failures.push(describeFailure(got, want));
       }
@@ -73,7 +95,7 @@ async function hammer(server, url, want, count) {
   const cpuAfter = server.cpu();
   agent.destroy();
   const perPage = (key) => ((cpuAfter[key] - cpuBefore[key]) / count) * 1000;
-  return { failures, rate: count / seconds, seconds, serverMs: perPage('server'),
+  return { failures, retried: counts.retried, rate: count / seconds, seconds, serverMs: perPage('server'),
     scriptMs: perPage('scripts') };
 }
 
@@ -112,7 +134,8 @@ async function loadServer(kind) {
     }
     results.push(result);
     console.log(`load: ${kind.padEnd(8)} ${name.padEnd(12)} ${requests} requests, ${concurrency} at once: ` +
-      `${result.failures.length} failed, ${result.rate.toFixed(1)} pages/s ` +
+      `${result.failures.length} failed, ${result.retried} sent again after a closed keep-alive ` +
+      `connection, ${result.rate.toFixed(1)} pages/s ` +
       `(${result.seconds.toFixed(2)} s); CPU per page: ${kind} ${result.serverMs.toFixed(2)} ms, ` +
       `scripts ${result.scriptMs > 0 ? `${result.scriptMs.toFixed(2)} ms` : 'not counted'}`);
     for (const failure of [...new Set(result.failures)].slice(0, 5)) console.log(`  ${failure}`);
@@ -121,20 +144,23 @@ async function loadServer(kind) {
   console.log(`load: ${kind.padEnd(8)} the settings form runs at ${(form.rate / empty.rate).toFixed(3)} ` +
     `times the empty script's rate (${form.rate.toFixed(1)} against ${empty.rate.toFixed(1)} pages/s)`);
   for (const fault of faults) console.log(`load: ${kind}: ${fault}`);
-  return { failed: results.reduce((n, r) => n + r.failures.length, 0), asked: 2 * requests, faults };
+  return { failed: results.reduce((n, r) => n + r.failures.length, 0), asked: 2 * requests, faults,
+    retried: results.reduce((n, r) => n + r.retried, 0) };
 }
 
 async function main() {
   let failed = 0;
   let passed = 0;
   let faults = 0;
+  let retried = 0;
   for (const kind of servers) {
     const result = await loadServer(kind);
     failed += result.failed;
     passed += result.asked - result.failed;
     faults += result.faults.length;
+    retried += result.retried;
   }
-  console.log(`load: ${passed} passed, ${failed} failed`);
+  console.log(`load: ${passed} passed, ${failed} failed; ${retried} sent again after a closed keep-alive connection`);
   return failed === 0 && faults === 0 && requests >= 1 && servers.length > 0 ? 0 : 1;
 }
 

@@ -105,7 +105,7 @@ export function settingsPage() {
     row('文字の飾り', txtdecSelect()),
     '<TR><TD>', sjis('コメント'), '</TD>',
     '<TD><INPUT TYPE="text" NAME="comment" SIZE="40"></TD></TR>\n</TABLE>\n',
-    '<INPUT TYPE="submit" VALUE="', sjis('保存'), '">\n</FORM>\n',
+    '<INPUT TYPE="submit" VALUE="', sjis('送信'), '">\n</FORM>\n',
     '<BR><BR>', '\n', link('show.cgi?name=notes', sjis('説明を読む')),
     '<BR>', link('notice.cgi', sjis('お知らせ')), '</BODY>\n</HTML>\n');
 }
@@ -120,13 +120,17 @@ export function noticePage(text) {
   return bytes(redirectHead('settings.cgi', 5), '<P><PRE>', text, '</PRE></P>\n', closing);
 }
 
-// save.cgi's answer to the form fields in values (missing ones are empty).
-export function savePage(values) {
+// The text save.cgi shows for the form fields in values (missing ones are
+// empty): what was sent, and that nothing is stored.
+export function saveMessage(values) {
   const v = (name) => escapeHtml(values[name] ?? '');
-  const message = `保存しました。<BR>色の属性: ${v('body')}<BR>配置: ${v('align')} / ${v('valign')}` +
-    `<BR>入力の種類: ${v('intype')}<BR>文字の飾り: ${v('txtdec')}<BR>コメント: ${v('comment')}`;
-  return savePageWith(message);
+  return `送信された内容は次のとおりです（保存はしません）。<BR>色の属性: ${v('body')}` +
+    `<BR>配置: ${v('align')} / ${v('valign')}<BR>入力の種類: ${v('intype')}` +
+    `<BR>文字の飾り: ${v('txtdec')}<BR>コメント: ${v('comment')}`;
 }
+
+// save.cgi's answer to the form fields in values.
+export const savePage = (values) => savePageWith(saveMessage(values));
 
 export const tooLongPage = () => savePageWith('入力が長すぎます。');
 

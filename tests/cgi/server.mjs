@@ -13,6 +13,8 @@
 //            the scripts' standard error, sockets and request bodies
 //
 //   HTMLPIECES_SERVERS   the servers to test (default "lighttpd apache2 nginx")
+//   HTMLPIECES_PORTS     the ports to take them from, as FIRST-LAST (default:
+//                        any the system hands out)
 
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -24,7 +26,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '..', '..');
 export const examples = path.join(root, 'examples', 'cgi');
-const serveScript = path.join(examples, 'serve.sh');
+export const serveScript = path.join(examples, 'serve.sh');
 
 export const servers = (process.env.HTMLPIECES_SERVERS || 'lighttpd apache2 nginx')
   .split(/\s+/).filter(Boolean);
@@ -46,17 +48,30 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(128 + os.constants.signals[signal]));
 }
 
-// A port that was free a moment ago; the server may still lose it to another
-// program, and then startServer() tries again with a new one.
-function freePort() {
-  return new Promise((resolve, reject) => {
+const portRange = /^(\d+)-(\d+)$/.exec(process.env.HTMLPIECES_PORTS ?? '');
+
+// Whether port (0: any) can be listened on; resolves with the port taken, or 0.
+function probePort(port) {
+  return new Promise((resolve) => {
     const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
+    probe.once('error', () => resolve(0));
+    probe.listen(port, '127.0.0.1', () => {
+      const taken = probe.address().port;
+      probe.close(() => resolve(taken));
     });
   });
+}
+
+// A port that was free a moment ago; the server may still lose it to another
+// program, and then startServer() tries again with a new one.
+export async function freePort() {
+  if (!portRange) return probePort(0);
+  const [first, last] = [Number(portRange[1]), Number(portRange[2])];
+  for (let tries = 0; tries < 100; tries += 1) {
+    const port = await probePort(first + Math.floor(Math.random() * (last - first + 1)));
+    if (port) return port;
+  }
+  throw new Error(`no free port in ${process.env.HTMLPIECES_PORTS}`);
 }
 
 function canConnect(port) {
@@ -113,12 +128,14 @@ function processes() {
 const inside = (file, folder) => file === folder || (file ?? '').startsWith(`${folder}/`);
 
 class Server {
-  constructor(kind, folder) {
+  constructor(kind, folder, options) {
     this.kind = kind;
     this.folder = folder;
+    this.options = options;
     this.program = path.join(folder, 'bin', 'sys.exe');
     this.docroot = path.join(folder, 'root');
     this.state = path.join(folder, 'state');
+    this.tmp = path.join(folder, 'tmp');
     this.child = null;
     this.output = '';
     this.line = '';
@@ -147,8 +164,15 @@ class Server {
       HTMLPIECES_STATE: this.state,
       HTMLPIECES_SYS: this.program,
     };
-    const child = spawn(serveScript, [this.kind], { cwd: this.folder, env, detached: true,
-      stdio: ['ignore', 'pipe', 'pipe'] });
+    // serve.sh makes a state folder of its own in TMPDIR.
+    if (this.options.ownState) {
+      delete env.HTMLPIECES_STATE;
+      env.TMPDIR = this.tmp;
+    }
+    // Started with the soft limit of open files of an ordinary login (1024),
+    // which serve.sh must raise for hundreds of connections to be taken.
+    const child = spawn('/bin/sh', ['-c', 'ulimit -S -n 1024 2>/dev/null; exec "$0" "$@"', serveScript,
+      this.kind], { cwd: this.folder, env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
     running.add(this);
     const exited = new Promise((resolve) => child.once('exit', () => resolve(false)));
@@ -208,7 +232,10 @@ class Server {
     if (child && child.exitCode === null && child.signalCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
       child.kill(signal);
-      const late = await Promise.race([ended.then(() => false), sleep(15_000).then(() => true)]);
+      let timer;
+      const late = await Promise.race([ended.then(() => false),
+        new Promise((resolve) => { timer = setTimeout(resolve, 15_000, true); })]);
+      clearTimeout(timer);
       if (late) {
         this.discard(false);
         await ended;
@@ -252,10 +279,15 @@ class Server {
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
-  // The error log's lines other than the server's start and stop notices.
+  // The error log's lines other than the server's start and stop notices,
+  // and the lines a test has said it causes (allow(re)).
   errorLogFaults() {
-    return this.errorLog().split('\n')
-      .filter((line) => line && !notices[this.kind].some((re) => re.test(line)));
+    const known = [...notices[this.kind], ...(this.allowed ?? [])];
+    return this.errorLog().split('\n').filter((line) => line && !known.some((re) => re.test(line)));
+  }
+
+  allow(re) {
+    this.allowed = [...(this.allowed ?? []), re];
   }
 
   // What the scripts and the programs they ran wrote to standard error
@@ -291,16 +323,19 @@ class Server {
   }
 }
 
-// Starts serve.sh KIND for the program at programPath (relative to the
-// project root); prepare(docroot) may change the copy of the examples first.
-export async function startServer(kind, programPath, prepare = () => {}) {
+// The folder of a serve.sh KIND for the program at programPath (relative to
+// the project root), not yet started; prepare(docroot) may change the copy of
+// the examples.  options.name is put in the folder's name; options.ownState
+// leaves serve.sh to make its state folder in the folder's tmp/.
+export async function prepareServer(kind, programPath, prepare = () => {}, options = {}) {
   const source = path.resolve(root, programPath);
   if (!fs.existsSync(source)) throw new Error(`program not found: ${source}`);
 
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-`));
-  const server = new Server(kind, folder);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `htmlpieces-${kind}-${options.name ?? ''}`));
+  const server = new Server(kind, folder, options);
   fs.mkdirSync(path.join(folder, 'bin'));
   fs.mkdirSync(server.state);
+  fs.mkdirSync(server.tmp);
   // Started as root, serve.sh runs the servers as an ordinary user, who must
   // reach the scripts and the program, and write in the state folder.
   if (process.getuid() === 0) {
@@ -312,7 +347,12 @@ export async function startServer(kind, programPath, prepare = () => {}) {
   fs.cpSync(examples, server.docroot, { recursive: true });
   placeProgram(source, server.program);
   await prepare(server.docroot);
+  return server;
+}
 
+// Starts serve.sh KIND, as prepareServer() prepares it.
+export async function startServer(kind, programPath, prepare = () => {}, options = {}) {
+  const server = await prepareServer(kind, programPath, prepare, options);
   for (let attempt = 1; attempt <= 3; attempt += 1) {
     if (await server.launch()) return server;
   }
