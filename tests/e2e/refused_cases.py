@@ -17,6 +17,7 @@ import tempfile
 import cases as c
 from case_types import Case, differences, expected_bytes, write_sparse
 from platform_cases import finish, start
+from program_file_cases import has_interpreter
 
 # Every page that shows a file, with the operands before its path.
 PAGES = [
@@ -75,9 +76,21 @@ def lay_out(folder, text):
     return os.stat(link).st_ino
 
 
-def can_trace():
-    """Natively, with strace at hand: the program's own calls can be seen."""
-    return not os.environ.get("HTMLPIECES_EMULATOR") and shutil.which("strace") is not None
+def cannot_trace(program):
+    """Why the program's own calls cannot be seen with strace, or None."""
+    if os.environ.get("HTMLPIECES_EMULATOR"):
+        return "faults are put into the program's own system calls, not an emulator's"
+    if shutil.which("strace") is None:
+        return "no strace"
+    if has_interpreter(program):
+        # Its loader reads the libraries first, and LeakSanitizer stops a
+        # traced program.
+        return "the program is linked dynamically"
+    return None
+
+
+def can_trace(command):
+    return cannot_trace(command[0]) is None
 
 
 def run_over_file(command, folder, preexec=None, refused=False, inject=None):
@@ -88,7 +101,8 @@ def run_over_file(command, folder, preexec=None, refused=False, inject=None):
     where the program's calls can be seen, none may write to it or set it to
     another length."""
     log = folder.rstrip("/") + ".calls"  # beside the folder: its file system may be full
-    if inject or (refused and can_trace()):
+    seen = refused and can_trace(command)
+    if inject or seen:
         command = (["strace", "-o", log, "-e", "trace=read,write,pwrite64,ftruncate,fallocate"]
                    + (["-e", f"inject={inject}"] if inject else []) + command)
     path = os.path.join(folder, "notes.txt")
@@ -100,7 +114,7 @@ def run_over_file(command, folder, preexec=None, refused=False, inject=None):
     if refused and os.stat(path).st_mtime_ns != 0:
         problems.append("the file was written to although the page was refused: "
                         "its time of change moved")
-    if refused and can_trace():
+    if seen:
         with open(log) as f:
             touched = [call for call in f if call.split("(")[0] in ("write", "pwrite64", "ftruncate")
                        and call.split("(")[1].startswith("1,")
@@ -249,11 +263,7 @@ def injected(fault, pieces, want):
 
 
 def no_strace_here(runner):
-    if runner.emulator:
-        return "faults are put into the program's own system calls, not an emulator's"
-    if shutil.which("strace") is None:
-        return "no strace"
-    return None
+    return cannot_trace(runner.program)
 
 
 # The first read is the one that holds the file; the first write is the
