@@ -44,8 +44,7 @@ TEST(FileTextSize, IsWhatEveryKernelWrites) {
   for (int round = 0; round < 2000; ++round) {
     std::string text(random() % 300, 'x');
     const bool with_mark = round % 4 == 0;
-    for (char& c : text)
-      c = bytes[random() % (with_mark ? 6 : 5)];
+    for (char& c : text) c = bytes[random() % (with_mark ? 6 : 5)];
     for (const text_kernel& kernel : text_kernels()) {
       if (!kernel.runs_here())
         continue;
