@@ -93,7 +93,7 @@ def can_trace(command):
     return cannot_trace(command[0]) is None
 
 
-def run_over_file(command, folder, preexec=None, refused=False, inject=None):
+def run_over_file(command, folder, preexec=None, refused=False, inject=None, time_kept=True):
     """Runs `command` with the file opened for reading and writing as its
     standard output, from the file's start, with the fault `inject` put into
     its system calls (strace's -e inject).  A page `refused` must not touch
@@ -111,7 +111,7 @@ def run_over_file(command, folder, preexec=None, refused=False, inject=None):
     proc = start(command, folder, fd, preexec=preexec)
     os.close(fd)
     _, problems = finish(proc, 60)
-    if refused and os.stat(path).st_mtime_ns != 0:
+    if refused and time_kept and os.stat(path).st_mtime_ns != 0:
         problems.append("the file was written to although the page was refused: "
                         "its time of change moved")
     if seen:
@@ -292,19 +292,26 @@ def full_without_reserving(pieces):
     return special
 
 
-def partly_reserved(command, folder, convention):
-    """ext4 with two blocks free and a page that needs more: the file keeps
-    the room it took (ext4 would keep, past the file's end, the blocks it
-    found before it ran out) and its time of change."""
-    def work(small):
-        ino = lay_out(small, TEXT)
-        fill(small)
-        filler = os.path.join(small, "filler")
-        os.truncate(filler, os.path.getsize(filler) - 2048)
-        blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
-        problems = run_over_file(command, small, refused=True)
-        return problems + kept_as_it_was(small, TEXT, ino, blocks)
-    return on_small(folder, "ext4", work)
+def nearly_full(kind, free, time_kept=True):
+    """A file system of `kind` with `free` bytes left, too few for the page
+    (ext4: a page with a 4 KiB title needs five blocks more than its file;
+    ext2, which reserves nothing: `free` holds what the page adds to the
+    file, not the whole page, which a file system that copies on writing
+    would need): the file keeps its bytes, the room it took (ext4 would keep,
+    past the file's end, the blocks it found before it ran out) and, unless
+    not `time_kept`, its time of change: ext4's driver marks an ext2 file
+    changed before it finds that it cannot reserve."""
+    def special(command, folder, convention):
+        def work(small):
+            ino = lay_out(small, TEXT)
+            fill(small)
+            filler = os.path.join(small, "filler")
+            os.truncate(filler, os.path.getsize(filler) - free)
+            blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            problems = run_over_file(command, small, refused=True, time_kept=time_kept)
+            return problems + kept_as_it_was(small, TEXT, ino, blocks)
+        return on_small(folder, kind, work)
+    return special
 
 
 def long_head(command, folder, convention):
@@ -333,8 +340,11 @@ def refused_cases():
     cases = [Case("page with a title of 131,071 LFs over its own file",
                   ["page", LONG_LFS, "notes.txt"], special=long_head, skip=no_long_command_line),
              Case("page with a 4 KiB title over its own file on a nearly full ext4",
-                  ["page", "t" * 4096, "notes.txt"], special=partly_reserved,
-                  skip=lambda runner: cannot_mount("ext4"))]
+                  ["page", "t" * 4096, "notes.txt"], special=nearly_full("ext4", 2048),
+                  skip=lambda runner: cannot_mount("ext4")),
+             Case("page over its own file on an ext2 with room for what it adds, not for all",
+                  ["page", "T", "notes.txt"], special=nearly_full("ext2", 8192, time_kept=False),
+                  skip=lambda runner: cannot_mount("ext2"))]
     for keyword, operands, pieces in PAGES:
         args = args_of(keyword, operands)
         for kind in ("tmpfs", "ext2", "ext4"):
