@@ -249,6 +249,17 @@ def sink_cases():
 
 # -------------------------------------------- files that change under the copy
 
+# The pages that show notes.txt, each with its operands before the path and
+# its expected pieces.
+FILE_PAGES = [
+    ("page", ["T"], c.page_file("T", "notes.txt")),
+    ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
+    ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
+]
+EVERY_FILE_PAGE = FILE_PAGES + [("file with attributes", ["T", "C", "BGCOLOR=red"],
+                                 c.file_page("T", "C", "notes.txt",
+                                             body=b"<BODY BGCOLOR=red>\n"))]
+
 def onto_itself(pieces, original, mode):
     """Standard output is the file being copied: opened for appending (">>"),
     by a shell for reading and writing at its start ("1<>"), or as a
@@ -395,11 +406,7 @@ def in_place_cases():
         "200 KB of empty lines": b"\n" * 200000,
         "a 0x1A after the first line": b"kept\r\n\x1a" + c.numbered_lines(20000, 7),
     }
-    pages = [
-        ("page", ["T"], c.page_file("T", "notes.txt")),
-        ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
-        ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
-    ]
+    pages = FILE_PAGES
     rows = []
     for keyword, operands, pieces in pages:
         args = [keyword] + operands + ["notes.txt"]
@@ -413,9 +420,7 @@ def in_place_cases():
     # so there the page shorter than its file must leave the file as it was.
     cases = [Case(name, args, files={"notes.txt": data}, special=special)
              for name, args, data, special in rows]
-    every_page = pages + [("file with attributes", ["T", "C", "BGCOLOR=red"],
-                           c.file_page("T", "C", "notes.txt", body=b"<BODY BGCOLOR=red>\n"))]
-    for keyword, operands, pieces in every_page:
+    for keyword, operands, pieces in EVERY_FILE_PAGE:
         args = [keyword.split()[0]] + operands + ["notes.txt"]
         cases += [
             Case(f"{keyword} over its own file, too large to hold", args,

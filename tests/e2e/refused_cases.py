@@ -16,17 +16,10 @@ import tempfile
 
 import cases as c
 from case_types import Case, differences, expected_bytes, write_sparse
-from platform_cases import finish, start
+from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start
 from program_file_cases import has_interpreter
 
-# Every page that shows a file, with the operands before its path.
-PAGES = [
-    ("page", ["T"], c.page_file("T", "notes.txt")),
-    ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
-    ("file with attributes", ["T", "C", "BGCOLOR=red"],
-     c.file_page("T", "C", "notes.txt", body=b"<BODY BGCOLOR=red>\n")),
-    ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
-]
+
 # 40,960 bytes of lines whose page outgrows them in either convention.
 TEXT = c.numbered_lines(5120, 7)
 MODE = 0o640

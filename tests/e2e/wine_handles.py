@@ -13,7 +13,7 @@ import subprocess
 import cases as c
 from case_types import Case, differences, expected_bytes
 from hostile import status_problems
-from platform_cases import MOST_HELD, make_beyond_limit, page_of_beyond_file
+from platform_cases import FILE_PAGES, MOST_HELD, make_beyond_limit, page_of_beyond_file
 
 # The Windows program, built with the program (run_e2e.py --start-with-output).
 START_WITH_OUTPUT = None
@@ -76,11 +76,7 @@ def handle_cases():
     # copy would go on into the page appended after it: CR LF lines, far more
     # than the output buffer holds.
     appended = numbered.replace(b"\n", b"\r\n")
-    pages = [
-        ("page", ["T"], c.page_file("T", "notes.txt")),
-        ("file", ["T", "C"], c.file_page("T", "C", "notes.txt")),
-        ("page-ref2", ["u", "1"], c.redirect_file("u", "1", "notes.txt")),
-    ]
+    pages = FILE_PAGES
     rows = []
     for keyword, operands, pieces in pages:
         args = [keyword] + operands + ["notes.txt"]
