@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 
 import cases as c
-from case_types import Case, differences, expected_bytes, write_sparse
+from case_types import Case, differences, expected_bytes
 from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start
 from program_file_cases import has_interpreter
 
