@@ -49,18 +49,17 @@ text_file hold_whole(text_file file) {
   if (got < 0) {
     out_discard();
     close_file(file.fd);
-    return {-1, {}, nullptr, 0};
+    return {-1, {}, false};
   }
-  file.held = memory;
-  file.held_size = static_cast<std::size_t>(got);
-  out_write_over_file(file.held, file.held_size, file.plan.free_room);
+  file.held = true;
+  out_write_over_file(memory, static_cast<std::size_t>(got), file.plan.free_room);
   return file;
 }
 
 }  // namespace
 
 text_file open_text_file(const char* path) {
-  text_file file = {open_for_reading(path), {}, nullptr, 0};
+  text_file file = {open_for_reading(path), {}, false};
   if (!is_open(file))
     return file;
   file.plan = out_plan_copy(file.fd);
@@ -70,7 +69,7 @@ text_file open_text_file(const char* path) {
 }
 
 void copy_file_text(text_file file) {
-  if (file.held != nullptr)
+  if (file.held)
     out_held_file_here();
   else
     out_copy_fd(file.fd, file.plan);

@@ -13,11 +13,10 @@ namespace htmlpieces {
 struct text_file {
   int fd;
   copy_plan plan;  // how its copy into the output stream goes
-  // The file's bytes, read whole when it was opened, where the page is
-  // written over the file itself; else nullptr.  They last until the run
-  // ends, when the stream writes the page.
-  char* held;
-  std::size_t held_size;
+  // The file's bytes were read whole when it was opened, since the page is
+  // written over the file itself: the stream holds them until the run ends,
+  // when it writes the page.
+  bool held;
 };
 
 // True when open_text_file opened the file.
