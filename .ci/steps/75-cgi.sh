@@ -24,7 +24,7 @@ cmake --build "$build" >/dev/null
 export HTMLPIECES_PROGRAM="$build/sys.exe"
 
 start=$(date +%s)
-timeout 300 node --test tests/cgi/cgi.test.mjs
+timeout 300 node --test tests/cgi/keepalive.test.mjs tests/cgi/cgi.test.mjs
 timeout 600 node tests/cgi/load.mjs
 no_system_servers
 echo "-- CGI checks took $(( $(date +%s) - start )) s; the step $(( $(date +%s) - step_start )) s"

@@ -27,50 +27,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { servers, startServer } from './server.mjs';
 import { settingsPage } from './model.mjs';
+import { describeFailure, fetchBytes } from './keepalive.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const program = process.env.HTMLPIECES_PROGRAM || 'build/release/sys.exe';
 const requests = Number(process.env.HTMLPIECES_LOAD_REQUESTS || 20000);
 const concurrency = Number(process.env.HTMLPIECES_LOAD_CONCURRENCY || 32);
 const warmUp = 200;
-
-// One GET; resolves with the status and body, or the error and whether the
-// request went out on a kept-alive connection that had served one before
-// and no byte of an answer came.
-function fetchOnce(agent, url) {
-  return new Promise((resolve) => {
-    let answered = false;
-    // agent false: a connection of its own, closed after the answer.
-    const request = http.get(url, { agent, timeout: 30_000 }, (response) => {
-      answered = true;
-      const chunks = [];
-      response.on('data', (chunk) => chunks.push(chunk));
-      response.on('end', () => resolve({ status: response.statusCode, body: Buffer.concat(chunks) }));
-      response.on('error', (error) => resolve({ error }));
-    });
-    request.on('timeout', () => request.destroy(new Error('no answer within 30 s')));
-    request.on('error', (error) => resolve({ error, stale: request.reusedSocket && !answered &&
-      error.code === 'ECONNRESET' }));
-  });
-}
-
-// A server may close a kept-alive connection whenever it likes (Apache
-// httpd's event MPM does when it runs short of workers); a request sent on
-// it just then is lost with "socket hang up" before any answer.  As a
-// browser does, such a request is sent once more, on a new connection, and
-// counted; any other failure is the server's.
-async function fetchBytes(agent, url, counts) {
-  const got = await fetchOnce(agent, url);
-  if (!got.stale) return got;
-  counts.retried += 1;
-  return fetchOnce(false, url);
-}
-
-function describeFailure(got, want) {
-  if (got.error) return got.error.message;
-  if (got.status !== 200) return `status ${got.status}`;
-  return `${got.body.length} bytes that differ from the expected ${want.length}`;
-}
 
 // Asks for url count times, concurrency at once; returns the failures, the
 // pages per second and the CPU milliseconds per page.
