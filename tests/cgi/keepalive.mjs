@@ -30,7 +30,7 @@ export function fetchOnce(agent, url) {
         served.add(request.socket);
         resolve({ status: response.statusCode, body: Buffer.concat(chunks) });
       });
-      response.on('error', (error) => resolve({ error }));
+      response.on('error', (error) => resolve({ error, reused, answered }));
     });
     request.on('socket', (socket) => { reused = request.reusedSocket || served.has(socket); });
     request.on('timeout', () => request.destroy(new Error('no answer within 30 s')));

@@ -88,7 +88,7 @@ describe('the load client', () => {
     ['a request a server closes on a new connection', 0, () => 'close',
       /socket hang up \(ECONNRESET, on a new connection, before any answer\)/],
     ['an answer cut short on a kept-alive connection', 1, (connection, request) => (request === 1 ? 'cut' : 'answer'),
-      /aborted/],
+      /aborted \(ECONNRESET, on a kept-alive connection, mid-answer\)/],
   ];
   for (const [what, before, doing, message] of failures) {
     test(`${what} is a failure, not sent again`, async () => {
