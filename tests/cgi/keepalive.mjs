@@ -6,12 +6,13 @@
 
 import http from 'node:http';
 
-// The connections that have carried a whole answer.  Node's agent marks
-// request.reusedSocket only where a free connection waits for the request;
-// a request queued while all maxSockets are busy (as each worker's next one
-// is, sent before the agent has taken back the connection its last answer
-// came on) is handed a kept-alive connection that has served many, and
-// still reads as new.
+// The connections that have carried a whole answer: a request sent on one
+// went out on a kept-alive connection.  Node's request.reusedSocket cannot
+// say so: the agent sets it only where a free connection waits for the
+// request, and a request queued while all maxSockets are busy (as each
+// worker's next one is, sent before the agent has taken back the connection
+// its last answer came on) is handed a connection that has served many,
+// and still reads as new.
 const served = new WeakSet();
 
 // One GET; resolves with the status and body, or the error and whether the
@@ -32,7 +33,7 @@ export function fetchOnce(agent, url) {
       });
       response.on('error', (error) => resolve({ error, reused, answered }));
     });
-    request.on('socket', (socket) => { reused = request.reusedSocket || served.has(socket); });
+    request.on('socket', (socket) => { reused = served.has(socket); });
     request.on('timeout', () => request.destroy(new Error('no answer within 30 s')));
     request.on('error', (error) => resolve({ error, reused, answered,
       stale: reused && !answered && error.code === 'ECONNRESET' }));
