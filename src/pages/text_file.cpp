@@ -9,14 +9,10 @@
 
 #include "platform/platform.h"
 #include "stream/out_stream.h"
+#include "stream/whole_file.h"
 
 namespace htmlpieces {
 namespace {
-
-// The most the program holds to write a page over the file it shows: far
-// more than any page, and little enough that the small machines that run
-// CGI scripts have it to spare, in a 32-bit address space too.
-constexpr std::uint64_t most_held = std::uint64_t{256} << 20;
 
 // Reads the first `size` bytes of `fd` into memory of the program's own:
 // the bytes read, fewer where the file has become shorter since its size

@@ -42,8 +42,9 @@ void prepare_stdout();
 
 // ---------------------------------------------------------- files and I/O
 
-// Writes all of `bytes` to `fd`, retrying short writes; false on failure.
-bool write_all(int fd, const char* bytes, std::size_t size);
+// Writes `bytes` to `fd`, retrying short writes; the bytes written, all of
+// them unless a write failed.
+std::size_t write_all(int fd, const char* bytes, std::size_t size);
 // Reads at most `size` bytes; 0 at the end, -1 on a read error.
 long read_some(int fd, char* bytes, std::size_t size);
 // Opens an existing regular-or-special file for reading; -1 when it cannot
@@ -87,21 +88,56 @@ bool copy_zero(int in, int out);
 // one copy that must hold a whole file.  It lasts until the process ends.
 char* reserve_memory(std::size_t size);
 
-// A page written over its own file: the file is first made to take the
-// whole page, and ends with it; where a write fails even so, the file gets
-// its old bytes back.
-//
+// ------------------------------------------- what a run does to a file
+// (The promise that a file ends whole or as it was: stream/whole_file.h.)
+
+// Where standard output goes, when it is a regular file.
+struct output_place {
+  bool regular = false;    // a regular file: its bytes can be cut and put back
+  bool appends = false;    // every write goes to the file's end, wherever `at` is
+  std::int64_t at = -1;    // where the next write goes
+  std::int64_t size = -1;  // the file's length
+};
+output_place where_output_goes(int fd);
+// The length of the file `fd` writes, or -1.
+std::int64_t file_size(int fd);
 // Where the next write to `fd` goes, or -1.
 std::int64_t file_position(int fd);
-// Makes sure that `size` bytes can be written to the file of `fd` from `at`:
-// within the process's file size limit, and with the room reserved on the
-// file system (or, where it reserves nothing, free: `free_room` as the copy
-// plan found it).  False when they cannot be, with the file as it was.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room);
-// Ends the file written through `fd` where the writing has reached.
-void cut_file_here(int fd);
-// Puts back the bytes from `at` on of a file that held `bytes` and ends it
-// where it ended.
-void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size);
+// Moves where the next write to `fd` goes.
+void set_file_position(int fd, std::int64_t at);
+// Ends the file written through `fd` at `size` bytes; false where it cannot.
+bool cut_file(int fd, std::int64_t size);
+// Reads `size` bytes from `at` on, without moving the file's position;
+// false unless all of them were read.
+bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at);
+// Writes `size` bytes at `at`, without moving the file's position; false
+// unless all of them were written.
+bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at);
+
+// How a page written over its own file can go.
+enum class page_room : unsigned char {
+  none,      // the file or its disk cannot take the whole page: nothing is written
+  in_place,  // the page's room is made, and it may be written over the file
+  beside,    // written past the file's end first, then moved over its start
+};
+struct page_plan {
+  page_room room = page_room::none;
+  std::int64_t beside_at = -1;  // where a page written beside goes first
+};
+// Makes sure that a page of `size` bytes can be written over the file of
+// `fd` from `at` to its end: within the process's file size limit, and with
+// its room reserved or free on the disk.  On a disk that overwrites in place
+// the room is what the page adds to the file, or fills in of its holes, and
+// it is reserved; where overwriting takes new blocks (a file system that
+// copies on writing, blocks shared with a copy) or where the system tells
+// nothing, the room for the whole page must be free, and the page goes
+// beside the file where the system can move it over the file afterwards.
+// `free_room` is the copy plan's.  none leaves the file and the disk's free
+// room as they were.
+page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room);
+// Puts the `size` bytes written at `from` in place of the file's bytes from
+// `to` on, and ends the file after them, its position there; false, with
+// the bytes from `to` on as they were, where the system cannot.
+bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint64_t size);
 
 }  // namespace htmlpieces

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,11 +12,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/platform.h"
 
 #ifdef __linux__
 #include <sys/sendfile.h>
+#include <sys/vfs.h>
 #endif
 
 namespace htmlpieces {
@@ -30,22 +33,22 @@ void prepare_stdout() {
   sigprocmask(SIG_BLOCK, &writing_fails, nullptr);
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
+std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    ssize_t n = write(fd, bytes + written, size - written);
     if (n > 0) {
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
+      written += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
       // A non-blocking standard output: wait until the reader makes room.
       pollfd ready = {fd, POLLOUT, 0};
       if (poll(&ready, 1, -1) < 0 && errno != EINTR)
-        return false;
+        break;
     } else if (n == 0 || errno != EINTR) {
-      return false;
+      break;
     }
   }
-  return true;
+  return written;
 }
 
 long read_some(int fd, char* bytes, std::size_t size) {
@@ -128,8 +131,69 @@ char* reserve_memory(std::size_t size) {
   return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
 }
 
+output_place where_output_goes(int fd) {
+  output_place place;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return place;
+  const int flags = fcntl(fd, F_GETFL);
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (flags < 0 || at < 0)
+    return place;
+  place.regular = true;
+  place.appends = (flags & O_APPEND) != 0;
+  place.at = at;
+  place.size = info.st_size;
+  return place;
+}
+
+std::int64_t file_size(int fd) {
+  struct stat info;
+  return fstat(fd, &info) == 0 ? info.st_size : -1;
+}
+
 std::int64_t file_position(int fd) {
   return lseek(fd, 0, SEEK_CUR);
+}
+
+void set_file_position(int fd, std::int64_t at) {
+  lseek(fd, static_cast<off_t>(at), SEEK_SET);
+}
+
+bool cut_file(int fd, std::int64_t size) {
+  int done;
+  do {
+    done = ftruncate(fd, static_cast<off_t>(size));
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    ssize_t n = pread(fd, bytes, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
 }
 
 namespace {
@@ -140,61 +204,252 @@ bool beyond_size_limit(std::uint64_t end) {
          end > limit.rlim_cur;
 }
 
-}  // namespace
+#ifdef __linux__
+// The kernel's interfaces for two calls, as <linux/fs.h> and <linux/fiemap.h>
+// give them: the kernel's headers are not on musl's include path.
+struct clone_range {  // struct file_clone_range
+  std::int64_t from_fd;
+  std::uint64_t from, length, to;
+};
+constexpr unsigned long clone_range_call = _IOW(0x94, 13, clone_range);  // FICLONERANGE
+struct map_extent {  // struct fiemap_extent
+  std::uint64_t logical, physical, length, reserved64[2];
+  std::uint32_t flags, reserved[3];
+};
+struct extent_map {  // struct fiemap, with room for 32 extents
+  std::uint64_t start, length;
+  std::uint32_t flags, mapped_extents, extent_count, reserved;
+  map_extent extents[32];
+};
+constexpr unsigned long fiemap_call = _IOWR('f', 11, char[32]);  // FS_IOC_FIEMAP
+constexpr std::uint32_t extent_last = 0x1;
+constexpr std::uint32_t extent_shared = 0x2000;
+#endif
+
+// What a file system does with a write over blocks a file has.
+enum class overwrites : unsigned char {
+  in_place,     // in the same blocks: only holes and growth need room
+  sharing,      // in place, but for blocks the file shares with a copy
+  elsewhere,    // in new blocks, and a range can be cloned (copy on write)
+  not_known,    // every block of the page may need room
+};
+
+struct file_system_row {
+  unsigned long magic;  // statfs's f_type
+  overwrites how;
+};
+
+// clang-format off
+constexpr file_system_row file_systems[] = {
+    {0xEF53,     overwrites::in_place},   // ext2, ext3, ext4
+    {0x01021994, overwrites::in_place},   // tmpfs
+    {0x4d44,     overwrites::in_place},   // vfat, msdos
+    {0x2011BAB0, overwrites::in_place},   // exfat
+    {0x58465342, overwrites::sharing},    // XFS: a copy made with cp --reflink shares blocks
+    {0x9123683E, overwrites::elsewhere},  // btrfs
+    {0xca451a4e, overwrites::elsewhere},  // bcachefs
+};
+// clang-format on
+
+overwrites how_overwritten(int fd) {
+#ifdef __linux__
+  struct statfs kind;
+  if (fstatfs(fd, &kind) == 0)
+    for (const file_system_row& row : file_systems)
+      if (static_cast<unsigned long>(kind.f_type) == row.magic)
+        return row.how;
+#else
+  (void)fd;
+#endif
+  return overwrites::not_known;
+}
+
+// True when a block of [from, to) is shared with another file, or when the
+// system cannot tell.
+bool shares_blocks(int fd, std::int64_t from, std::int64_t to) {
+#ifdef __linux__
+  constexpr std::uint32_t batch = 32;
+  extent_map ask;
+  for (std::int64_t at = from; at < to;) {
+    ask = {};
+    ask.start = static_cast<std::uint64_t>(at);
+    ask.length = static_cast<std::uint64_t>(to - at);
+    ask.extent_count = batch;
+    if (ioctl(fd, fiemap_call, &ask) != 0)
+      return true;
+    if (ask.mapped_extents == 0)
+      return false;
+    for (std::uint32_t i = 0; i < ask.mapped_extents && i < batch; ++i) {
+      const map_extent& extent = ask.extents[i];
+      if ((extent.flags & extent_shared) != 0)
+        return true;
+      if ((extent.flags & extent_last) != 0)
+        return false;
+      at = static_cast<std::int64_t>(extent.logical + extent.length);
+    }
+  }
+  return false;
+#else
+  (void)fd, (void)from, (void)to;
+  return true;
+#endif
+}
+
+// Calls `hole(from, to)` for each hole of the file in [from, to), as the
+// system reports them (a block reserved but never written counts as a
+// hole), and leaves the file's position at `from`.
+template <class Hole>
+void each_hole(int fd, std::int64_t from, std::int64_t to, Hole hole) {
+  for (off_t at = static_cast<off_t>(from); at < to;) {
+    off_t data = lseek(fd, at, SEEK_DATA);
+    if (data < 0 || data > to)
+      data = static_cast<off_t>(to);  // ENXIO: no data from here to the end
+    if (data > at)
+      hole(static_cast<std::int64_t>(at), static_cast<std::int64_t>(data));
+    if (data >= to)
+      break;
+    at = lseek(fd, data, SEEK_HOLE);
+    if (at < 0)
+      break;
+  }
+  lseek(fd, static_cast<off_t>(from), SEEK_SET);
+}
+
+struct disk_room {
+  std::uint64_t block;  // the unit of the counts
+  std::uint64_t free;   // blocks free to anyone (root's share left out)
+  std::uint64_t blocks(std::uint64_t bytes) const { return bytes / block + (bytes % block != 0); }
+  // The blocks that [from, to) touches.
+  std::uint64_t blocks_between(std::int64_t from, std::int64_t to) const {
+    return blocks(static_cast<std::uint64_t>(to)) - static_cast<std::uint64_t>(from) / block;
+  }
+};
+
+// The blocks a page written over [at, at + size) of a file `file_size`
+// long needs where the file system overwrites in place: those of the file's
+// holes under the page, and those past the file's last block.
+std::uint64_t blocks_to_fill(int fd, const disk_room& room, std::int64_t at, std::uint64_t size,
+                             std::int64_t file_size) {
+  const std::int64_t end = at + static_cast<std::int64_t>(size);
+  std::uint64_t needed = 0;
+  each_hole(fd, at, end < file_size ? end : file_size,
+            [&](std::int64_t from, std::int64_t to) { needed += room.blocks_between(from, to); });
+  const std::uint64_t file_blocks = room.blocks(static_cast<std::uint64_t>(file_size));
+  if (room.blocks(static_cast<std::uint64_t>(end)) > file_blocks)
+    needed += room.blocks(static_cast<std::uint64_t>(end)) - file_blocks;
+  return needed;
+}
+
+// A reservation that ran out part way may have kept what it found (ext4
+// does): the holes it filled are reserved blocks that were never written,
+// which the system still reports as holes, and they are made holes again;
+// blocks past the end go with a cut at the file's length.  The file's
+// length and bytes never changed.
+void give_back(int fd, std::int64_t at, std::int64_t file_size, std::uint64_t blocks_before) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_blocks) <= blocks_before)
+    return;
+#ifdef __linux__
+  each_hole(fd, at, file_size, [&](std::int64_t from, std::int64_t to) {
+    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+              static_cast<off_t>(to - from));
+  });
+#endif
+  cut_file(fd, file_size);
+}
 
 // fallocate itself, never posix_fallocate: where the file system cannot
-// reserve, the C library would write zeros, over the file's own bytes.  A
-// file system that cannot (ext2, NFS before 4.2, some FUSE ones) is trusted
-// only with room for the whole page free, since one that copies on writing
-// needs new blocks even where it overwrites.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t) {
-  const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
-  struct stat info;
-  struct statvfs room;
-  if (at < 0 || beyond_size_limit(end) || fstat(fd, &info) != 0 || fstatvfs(fd, &room) != 0 ||
-      room.f_frsize == 0)
-    return false;
-  const auto blocks = [&](std::uint64_t bytes) {
-    return bytes / room.f_frsize + (bytes % room.f_frsize != 0);
-  };
-  // More blocks past the file's than are free, and the reservation is not
-  // tried: ext4 marks the file changed, and keeps the blocks it found, when
-  // it runs out.  (The blocks kept for root are not counted: the program
-  // runs as anyone, a CGI script's user above all.)
-  const std::uint64_t file_blocks = blocks(static_cast<std::uint64_t>(info.st_size));
-  if (blocks(end) > file_blocks && blocks(end) - file_blocks > room.f_bavail)
-    return false;
+// reserve, the C library would write zeros, over the file's own bytes.
+// 1 where the room is reserved, 0 where the file system cannot reserve, -1
+// where it has not the room.
+int reserve(int fd, std::int64_t at, std::uint64_t size) {
 #ifdef __linux__
   int done;
   do {
-    done = fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size));
+    done = fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(size));
   } while (done != 0 && errno == EINTR);
   if (done == 0)
-    return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS)
-    return false;
+    return 1;
+  return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : -1;
+#else
+  (void)fd, (void)at, (void)size;
+  return 0;
 #endif
-  return blocks(size) <= room.f_bavail;
 }
 
-void cut_file_here(int fd) {
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at >= 0)
-    while (ftruncate(fd, at) != 0 && errno == EINTR) {
-    }
+}  // namespace
+
+// The room is counted before anything is asked of the file: ext4 marks the
+// file changed, and keeps the blocks it found, when a reservation runs out.
+// (The blocks kept for root are not counted: the program runs as anyone, a
+// CGI script's user above all.)  A file system that cannot reserve (ext2,
+// NFS before 4.2, some FUSE ones) is trusted only with room for the whole
+// page free, as one is whose overwriting is not known to stay in place.
+page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t) {
+  const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
+  struct stat info;
+  struct statvfs counts;
+  if (at < 0 || beyond_size_limit(end) || fstat(fd, &info) != 0 || fstatvfs(fd, &counts) != 0 ||
+      counts.f_frsize == 0)
+    return {};
+  const disk_room room = {counts.f_frsize, counts.f_bavail};
+  overwrites how = how_overwritten(fd);
+  if (how == overwrites::sharing)
+    how = shares_blocks(fd, at, static_cast<std::int64_t>(end)) ? overwrites::elsewhere
+                                                                 : overwrites::in_place;
+  const std::uint64_t whole = room.blocks(size);
+  const std::uint64_t needed =
+      how == overwrites::in_place ? blocks_to_fill(fd, room, at, size, info.st_size) : whole;
+  if (needed > room.free)
+    return {};
+  // Beside the file, past both its end and the page's, from a block's
+  // start: the clone moves whole blocks.
+  const std::uint64_t past = end > static_cast<std::uint64_t>(info.st_size)
+                                 ? end
+                                 : static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t beside = room.blocks(past) * room.block;
+  if (how == overwrites::elsewhere && static_cast<std::uint64_t>(at) % room.block == 0 &&
+      !beyond_size_limit(beside + whole * room.block))
+    return {page_room::beside, static_cast<std::int64_t>(beside)};
+  const auto blocks_before = static_cast<std::uint64_t>(info.st_blocks);
+  switch (reserve(fd, at, size)) {
+    case 1:
+      return {page_room::in_place, -1};
+    case 0:
+      return whole <= room.free ? page_plan{page_room::in_place, -1} : page_plan{};
+    default:
+      give_back(fd, at, info.st_size, blocks_before);
+      return {};
+  }
 }
 
-void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size) {
-  for (auto from = static_cast<std::size_t>(at); from < size;) {
-    ssize_t n = pwrite(fd, bytes + from, size - from, static_cast<off_t>(from));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    from += static_cast<std::size_t>(n);
+// The page's last block is filled with zeros, so that the clone moves whole
+// blocks, which it must where the range ends before the file does.
+bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint64_t size) {
+#ifdef __linux__
+  struct statvfs counts;
+  if (fstatvfs(fd, &counts) != 0 || counts.f_bsize == 0)
+    return false;
+  static const char zeros[4096] = {};
+  const std::uint64_t block = counts.f_bsize;
+  const std::uint64_t padded = (size + block - 1) / block * block;
+  for (std::uint64_t at = size; at < padded;) {
+    const std::size_t n = within(sizeof zeros, padded - at);
+    if (!write_file_at(fd, zeros, n, from + static_cast<std::int64_t>(at)))
+      return false;
+    at += n;
   }
-  while (ftruncate(fd, static_cast<off_t>(size)) != 0 && errno == EINTR) {
-  }
+  clone_range range = {fd, static_cast<std::uint64_t>(from), padded,
+                       static_cast<std::uint64_t>(to)};
+  if (ioctl(fd, clone_range_call, &range) != 0)
+    return false;
+  const std::int64_t end = to + static_cast<std::int64_t>(size);
+  set_file_position(fd, end);
+  return cut_file(fd, end);
+#else
+  (void)fd, (void)from, (void)to, (void)size;
+  return false;
+#endif
 }
 
 #ifdef __linux__

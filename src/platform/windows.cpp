@@ -109,15 +109,15 @@ void prepare_stdout() {
   _setmode(1, _O_BINARY);
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    int n = _write(fd, bytes, call_size(size));
+std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    int n = _write(fd, bytes + written, call_size(size - written));
     if (n <= 0)
-      return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+      break;
+    written += static_cast<std::size_t>(n);
   }
-  return true;
+  return written;
 }
 
 long read_some(int fd, char* bytes, std::size_t size) {
@@ -225,22 +225,135 @@ char* reserve_memory(std::size_t size) {
   return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
+namespace {
+
+bool file_end(HANDLE handle, std::int64_t& size) {
+  LARGE_INTEGER end;
+  if (GetFileSizeEx(handle, &end) == 0)
+    return false;
+  size = end.QuadPart;
+  return true;
+}
+
+// ReadFile and WriteFile at an offset move a synchronous handle's place to
+// the end of what they moved: it is put back.
+template <class Move>
+bool at_offset(int fd, std::int64_t at, Move move) {
+  HANDLE handle = handle_of(fd);
+  const std::int64_t place = file_position(fd);
+  if (place < 0)
+    return false;
+  OVERLAPPED offset = {};
+  offset.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at));
+  offset.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+  const bool done = move(handle, offset);
+  set_file_position(fd, place);
+  return done;
+}
+
+}  // namespace
+
+output_place where_output_goes(int fd) {
+  output_place place;
+  HANDLE handle = handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
+    return place;
+  place.at = file_position(fd);
+  if (place.at < 0 || !file_end(handle, place.size))
+    return place;
+  place.regular = true;
+  place.appends = appends_only(handle);
+  return place;
+}
+
+std::int64_t file_size(int fd) {
+  std::int64_t size;
+  return file_end(handle_of(fd), size) ? size : -1;
+}
+
 std::int64_t file_position(int fd) {
   LARGE_INTEGER at;
   return SetFilePointerEx(handle_of(fd), LARGE_INTEGER{}, &at, FILE_CURRENT) != 0 ? at.QuadPart
                                                                                   : -1;
 }
 
-// The clusters are taken now, so that no write of the page finds the disk
-// full.  An allocation below the end of the file would cut the file there,
-// so one is asked for only past what the file already has.  Where the
-// system takes no allocation (Wine does not), the free room decides, as
-// where a Linux file system reserves nothing.
-bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room) {
+void set_file_position(int fd, std::int64_t at) {
+  LARGE_INTEGER place;
+  place.QuadPart = at;
+  SetFilePointerEx(handle_of(fd), place, nullptr, FILE_BEGIN);
+}
+
+bool cut_file(int fd, std::int64_t size) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = size;
+  return SetFileInformationByHandle(handle_of(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    DWORD got = 0;
+    const DWORD ask = call_size(size);
+    if (!at_offset(fd, at, [&](HANDLE handle, OVERLAPPED& offset) {
+          return ReadFile(handle, bytes, ask, &got, &offset) != 0 && got > 0;
+        }))
+      return false;
+    bytes += got;
+    size -= got;
+    at += got;
+  }
+  return true;
+}
+
+bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at) {
+  while (size > 0) {
+    DWORD put = 0;
+    const DWORD ask = call_size(size);
+    if (!at_offset(fd, at, [&](HANDLE handle, OVERLAPPED& offset) {
+          return WriteFile(handle, bytes, ask, &put, &offset) != 0 && put > 0;
+        }))
+      return false;
+    bytes += put;
+    size -= put;
+    at += put;
+  }
+  return true;
+}
+
+namespace {
+
+// Under Wine every volume is a Linux file system, whatever name Wine gives
+// it: btrfs, for one, copies on writing.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// NTFS writes over a file's clusters in place, but for a file it keeps
+// compressed or sparse; ReFS and others may need new clusters to overwrite.
+bool overwrites_in_place(HANDLE handle) {
+  wchar_t name[MAX_PATH + 1];
+  FILE_BASIC_INFO basic;
+  return !under_wine() &&
+         GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                       MAX_PATH + 1) != 0 &&
+         std::wcscmp(name, L"NTFS") == 0 &&
+         GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0 &&
+         (basic.FileAttributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) == 0;
+}
+
+}  // namespace
+
+// On a volume that overwrites in place the clusters are taken now, so that
+// no write of the page finds the disk full; an allocation below the end of
+// the file would cut the file there, so one is asked for only past what the
+// file already has.  Elsewhere, and where the system takes no allocation,
+// the free room decides: room for the whole page, since overwriting may
+// take new clusters.
+page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room) {
   HANDLE handle = handle_of(fd);
   FILE_STANDARD_INFO info;
   if (at < 0 || GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) == 0)
-    return false;
+    return {};
   FILE_ALLOCATION_INFO wanted;
   wanted.AllocationSize.QuadPart = at + static_cast<std::int64_t>(size);
   // A page shorter than the file must end it, or the file's old tail would
@@ -250,31 +363,25 @@ bool reserve_file_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_
   same_end.EndOfFile = info.EndOfFile;
   if (wanted.AllocationSize.QuadPart < info.EndOfFile.QuadPart &&
       SetFileInformationByHandle(handle, FileEndOfFileInfo, &same_end, sizeof same_end) == 0)
-    return false;
-  if (wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
-      SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
-    return true;
-  const DWORD refusal = GetLastError();
-  const bool cannot_reserve = refusal == ERROR_CALL_NOT_IMPLEMENTED ||
-                              refusal == ERROR_NOT_SUPPORTED || refusal == ERROR_INVALID_FUNCTION;
-  return cannot_reserve && free_room != copy_plan::to_the_end && size <= free_room;
+    return {};
+  if (overwrites_in_place(handle)) {
+    if (wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
+        SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
+      return {page_room::in_place, -1};
+    const DWORD refusal = GetLastError();
+    if (refusal != ERROR_CALL_NOT_IMPLEMENTED && refusal != ERROR_NOT_SUPPORTED &&
+        refusal != ERROR_INVALID_FUNCTION)
+      return {};
+  }
+  if (free_room == copy_plan::to_the_end || size > free_room)
+    return {};
+  return {page_room::in_place, -1};
 }
 
-void cut_file_here(int fd) {
-  SetEndOfFile(handle_of(fd));
-}
-
-void restore_file(int fd, std::int64_t at, const char* bytes, std::size_t size) {
-  HANDLE handle = handle_of(fd);
-  LARGE_INTEGER place;
-  place.QuadPart = at;
-  if (SetFilePointerEx(handle, place, nullptr, FILE_BEGIN) == 0)
-    return;
-  if (static_cast<std::uint64_t>(at) < size)
-    write_all(fd, bytes + at, size - static_cast<std::size_t>(at));
-  place.QuadPart = static_cast<std::int64_t>(size);
-  if (SetFilePointerEx(handle, place, nullptr, FILE_BEGIN) != 0)
-    SetEndOfFile(handle);
+// Windows has no call here that moves a file's clusters into another place
+// of the same file: no page goes beside its file.
+bool move_page_into_place(int, std::int64_t, std::int64_t, std::uint64_t) {
+  return false;
 }
 
 // Windows has no zero-copy call for this; the block copy does the work.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "stream/whole_file.h"
 #include "stream/windows_text.h"
 
 namespace htmlpieces {
@@ -44,13 +45,13 @@ struct page_over_file {
   std::size_t text_at;      // where, between the page's head and its tail
 };
 
-bool fd_sink(void* context, const char* bytes, std::size_t size) {
-  return write_all(*static_cast<int*>(context), bytes, size);
+// A descriptor's bytes go out whole or are taken back (whole_file.h).
+bool fd_sink(void*, const char* bytes, std::size_t size) {
+  return whole_write(bytes, size);
 }
 
 // Zero until out_to_fd or out_to_sink points it somewhere, so that it lies
 // in the zeroed data with the C library's state: a page a run touches anyway.
-int stdout_fd;
 out_stream stream;
 page_over_file over;
 // Below this much room the buffer is flushed rather than filled in slices.
@@ -188,19 +189,16 @@ std::uint64_t held_text_size() {
 }
 
 // The page is whole in the buffer but for the file's text.  Its length is
-// known now: room for it is made on the file, or nothing is written.  Then
-// the head, the file's text and the tail (moved to the end of the buffer,
-// out of the text's way) go out, and the file ends with the page; a write
-// that fails even so gives the file its old bytes back, never part of the
-// page over the rest of the file.
+// known now: its room is made on the file's disk, or nothing is written.
+// Then the head, the file's text and the tail (moved to the end of the
+// buffer, out of the text's way) go out, and the file ends with the page or
+// gets its old bytes back (whole_page_end).
 void write_page_over_file() {
   over.pending = false;
   const std::size_t text_at = over.placed ? over.text_at : stream.used;
   const std::size_t tail = stream.used - text_at;
-  const std::int64_t at = file_position(stream.fd);
   if (stream.failed || tail > buffer_size / 2 ||
-      !reserve_file_room(stream.fd, at, stream.used + (over.placed ? held_text_size() : 0),
-                         over.free_room)) {
+      !whole_page_begin(stream.used + (over.placed ? held_text_size() : 0), over.free_room)) {
     out_discard();
     return;
   }
@@ -211,10 +209,7 @@ void write_page_over_file() {
     send_held_text(buffer_size - tail);
   send(tail_bytes, tail);
   stream.used = 0;
-  if (stream.failed)
-    restore_file(stream.fd, at, over.original, over.original_size);
-  else
-    cut_file_here(stream.fd);
+  whole_page_end(!stream.failed, over.original, over.original_size);
 }
 
 }  // namespace
@@ -224,8 +219,8 @@ bool out_windows_text() {
 }
 
 void out_to_fd(int fd) {
-  stdout_fd = fd;
-  out_to_sink(fd_sink, &stdout_fd);
+  whole_to_fd(fd);
+  out_to_sink(fd_sink, nullptr);
   stream.fd = fd;
 }
 
