@@ -137,7 +137,7 @@ struct page_plan {
 page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room);
 // Puts the `size` bytes written at `from` in place of the file's bytes from
 // `to` on, and ends the file after them, its position there; false, with
-// the bytes from `to` on as they were, where the system cannot.
+// the file's bytes as they were, where the system cannot move them.
 bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint64_t size);
 
 }  // namespace htmlpieces

@@ -131,14 +131,16 @@ char* reserve_memory(std::size_t size) {
   return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
 }
 
+// A pipe, a socket or a terminal has no place: one call tells them, and
+// only what has one is asked more.
 output_place where_output_goes(int fd) {
   output_place place;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+  if (at < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     return place;
   const int flags = fcntl(fd, F_GETFL);
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (flags < 0 || at < 0)
+  if (flags < 0)
     return place;
   place.regular = true;
   place.appends = (flags & O_APPEND) != 0;
@@ -224,6 +226,16 @@ struct extent_map {  // struct fiemap, with room for 32 extents
 constexpr unsigned long fiemap_call = _IOWR('f', 11, char[32]);  // FS_IOC_FIEMAP
 constexpr std::uint32_t extent_last = 0x1;
 constexpr std::uint32_t extent_shared = 0x2000;
+
+// glibc takes an ioctl's request as an unsigned long, musl as an int; the
+// kernel reads its low 32 bits.
+int control(int fd, unsigned long request, void* argument) {
+#ifdef __GLIBC__
+  return ioctl(fd, request, argument);
+#else
+  return ioctl(fd, static_cast<int>(request), argument);
+#endif
+}
 #endif
 
 // What a file system does with a write over blocks a file has.
@@ -275,7 +287,7 @@ bool shares_blocks(int fd, std::int64_t from, std::int64_t to) {
     ask.start = static_cast<std::uint64_t>(at);
     ask.length = static_cast<std::uint64_t>(to - at);
     ask.extent_count = batch;
-    if (ioctl(fd, fiemap_call, &ask) != 0)
+    if (control(fd, fiemap_call, &ask) != 0)
       return true;
     if (ask.mapped_extents == 0)
       return false;
@@ -441,11 +453,14 @@ bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint6
   }
   clone_range range = {fd, static_cast<std::uint64_t>(from), padded,
                        static_cast<std::uint64_t>(to)};
-  if (ioctl(fd, clone_range_call, &range) != 0)
+  if (control(fd, clone_range_call, &range) != 0)
     return false;
+  // The page is in place: a cut that fails now leaves the copy beside it
+  // after the page, where a cut to the old length would leave a mix.
   const std::int64_t end = to + static_cast<std::int64_t>(size);
   set_file_position(fd, end);
-  return cut_file(fd, end);
+  cut_file(fd, end);
+  return true;
 #else
   (void)fd, (void)from, (void)to, (void)size;
   return false;

@@ -11,11 +11,10 @@ import functools
 import os
 import resource
 import shutil
-import subprocess
-import tempfile
 
 import cases as c
 from case_types import Case, differences, expected_bytes
+from disks import cannot_mount, fill, free_room, on_small
 from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start
 from program_file_cases import has_interpreter
 
@@ -120,74 +119,6 @@ def run_over_file(command, folder, preexec=None, refused=False, inject=None, tim
 
 
 # ------------------------------------------------------ a full file system
-
-def mount_small(folder, kind, size):
-    """Mounts a file system of `size` bytes of `kind` (tmpfs; ext2, which
-    reserves nothing; ext4) at `folder`; None, or the reason it cannot be
-    done."""
-    os.makedirs(folder, exist_ok=True)
-    if kind == "tmpfs":
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
-                              capture_output=True)
-    else:
-        image = folder + ".img"
-        with open(image, "wb") as f:
-            f.truncate(size)
-        made = subprocess.run([f"mkfs.{kind}", "-q", "-F", "-m", "0", "-b", "1024", "-N", "16",
-                               "-O", "^has_journal", image], capture_output=True)
-        if made.returncode != 0:
-            return f"mkfs.{kind}: {made.stderr.decode(errors='replace').strip()}"
-        done = subprocess.run(["mount", "-o", "loop", image, folder], capture_output=True)
-    if done.returncode != 0:
-        return f"mount {kind}: {done.stderr.decode(errors='replace').strip()}"
-    return None
-
-
-def unmount(folder):
-    subprocess.run(["umount", folder], capture_output=True)
-    with contextlib.suppress(FileNotFoundError):
-        os.unlink(folder + ".img")
-
-
-@functools.cache
-def cannot_mount(kind):
-    """Why a small file system of `kind` cannot be mounted here, or None."""
-    if shutil.which("mount") is None:
-        return "no mount command"
-    if kind != "tmpfs" and shutil.which(f"mkfs.{kind}") is None:
-        return f"no mkfs.{kind} (e2fsprogs)"
-    with tempfile.TemporaryDirectory() as scratch:
-        folder = os.path.join(scratch, "fs")
-        reason = mount_small(folder, kind, 1 << 20)
-        if reason is None:
-            unmount(folder)
-        return reason and f"a small {kind} cannot be mounted here ({reason})"
-
-
-def fill(folder):
-    """Takes every free block of the file system at `folder`."""
-    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
-    try:
-        for size in (1 << 16, 1 << 10, 1):
-            with contextlib.suppress(OSError):
-                while True:
-                    os.write(fd, b"\0" * size)
-    finally:
-        os.close(fd)
-
-
-def on_small(folder, kind, work):
-    """The problems `work(small)` finds with a file system of 128 KiB of
-    `kind` mounted at `small`, in `folder`, for the time of the work."""
-    small = os.path.join(folder, "small")
-    reason = mount_small(small, kind, 128 << 10)
-    if reason:
-        return [reason]
-    try:
-        return work(small)
-    finally:
-        unmount(small)
-
 
 def on_small_file_system(pieces, kind, full):
     """The file on a file system of 128 KiB, taken up by the file and a

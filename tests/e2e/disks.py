@@ -1,0 +1,114 @@
+# SPDX-FileCopyrightText: 2026 The htmlpieces authors
+# SPDX-License-Identifier: MIT
+"""Small file systems of each kind the program must leave whole or as they
+were, mounted for one case in its folder (as root): tmpfs, ext2 (which
+reserves nothing), ext4, btrfs (which copies on writing) and XFS (whose
+copies made with cp --reflink share blocks), full or with a given room
+left."""
+
+import contextlib
+import functools
+import os
+import shutil
+import subprocess
+import tempfile
+
+# The least each kind can be made with: btrfs's own layout (data and
+# metadata apart, as any btrfs of a real disk has it) needs 114 MiB, XFS
+# 300 MiB.  The images are sparse: only what a case writes takes room.
+SMALLEST = {"tmpfs": 128 << 10, "ext2": 128 << 10, "ext4": 128 << 10,
+            "btrfs": 256 << 20, "xfs": 300 << 20}
+TOOLS = {"ext2": ("mkfs.ext2", "e2fsprogs"), "ext4": ("mkfs.ext4", "e2fsprogs"),
+         "btrfs": ("mkfs.btrfs", "btrfs-progs"), "xfs": ("mkfs.xfs", "xfsprogs")}
+
+
+def make_command(kind, image):
+    if kind in ("ext2", "ext4"):
+        # 1 KiB blocks and no journal: a 128 KiB disk with room for files.
+        return [f"mkfs.{kind}", "-q", "-F", "-m", "0", "-b", "1024", "-N", "16",
+                "-O", "^has_journal", image]
+    return [f"mkfs.{kind}", "-q", "-f", image]
+
+
+def mount_small(folder, kind, size=None):
+    """Mounts a file system of `kind` at `folder`, `size` bytes or the least
+    the kind can be; None, or the reason it cannot be done."""
+    size = size or SMALLEST[kind]
+    os.makedirs(folder, exist_ok=True)
+    if kind == "tmpfs":
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                              capture_output=True)
+    else:
+        image = folder + ".img"
+        with open(image, "wb") as f:
+            f.truncate(size)
+        made = subprocess.run(make_command(kind, image), capture_output=True)
+        if made.returncode != 0:
+            return f"mkfs.{kind}: {made.stderr.decode(errors='replace').strip()}"
+        done = subprocess.run(["mount", "-o", "loop", image, folder], capture_output=True)
+    if done.returncode != 0:
+        return f"mount {kind}: {done.stderr.decode(errors='replace').strip()}"
+    return None
+
+
+def unmount(folder):
+    subprocess.run(["umount", folder], capture_output=True)
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(folder + ".img")
+
+
+@functools.cache
+def cannot_mount(kind):
+    """Why a small file system of `kind` cannot be mounted here, or None."""
+    if shutil.which("mount") is None:
+        return "no mount command"
+    if kind in TOOLS and shutil.which(TOOLS[kind][0]) is None:
+        return f"no {TOOLS[kind][0]} ({TOOLS[kind][1]})"
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = os.path.join(scratch, "fs")
+        reason = mount_small(folder, kind)
+        if reason is None:
+            unmount(folder)
+        return reason and f"a small {kind} cannot be mounted here ({reason})"
+
+
+def free_room(folder):
+    """The bytes free to anyone but root on the file system at `folder`."""
+    os.sync()
+    info = os.statvfs(folder)
+    return info.f_bavail * info.f_frsize
+
+
+def fill(folder, leave=0):
+    """Takes the free room of the file system at `folder` but `leave` bytes
+    (to within a block), with a file of its own: reserved in one call where
+    the file system can, then written to the last block, then cut back."""
+    path = os.path.join(folder, "filler")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    try:
+        with contextlib.suppress(OSError):
+            os.posix_fallocate(fd, 0, max(0, free_room(folder) - (1 << 20)))
+        for size in (1 << 16, 1 << 10, 1):
+            with contextlib.suppress(OSError):
+                while True:
+                    os.write(fd, b"\0" * size)
+        os.fsync(fd)
+        if leave:
+            os.ftruncate(fd, max(0, os.fstat(fd).st_size - leave))
+            os.fsync(fd)
+    finally:
+        os.close(fd)
+    os.sync()
+
+
+def on_small(folder, kind, work, size=None):
+    """The problems `work(small)` finds with a small file system of `kind`
+    mounted at `small`, in `folder`, for the time of the work."""
+    small = os.path.join(folder, "small")
+    reason = mount_small(small, kind, size)
+    if reason:
+        return [reason]
+    try:
+        return work(small)
+    finally:
+        unmount(small)
