@@ -352,29 +352,11 @@ std::uint64_t blocks_to_fill(int fd, const disk_room& room, std::int64_t at, std
   return needed;
 }
 
-// A reservation that ran out part way may have kept what it found (ext4
-// does): the holes it filled are reserved blocks that were never written,
-// which the system still reports as holes, and they are made holes again;
-// blocks past the end go with a cut at the file's length.  The file's
-// length and bytes never changed.
-void give_back(int fd, std::int64_t at, std::int64_t file_size, std::uint64_t blocks_before) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_blocks) <= blocks_before)
-    return;
-#ifdef __linux__
-  each_hole(fd, at, file_size, [&](std::int64_t from, std::int64_t to) {
-    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-              static_cast<off_t>(to - from));
-  });
-#endif
-  cut_file(fd, file_size);
-}
-
 // fallocate itself, never posix_fallocate: where the file system cannot
 // reserve, the C library would write zeros, over the file's own bytes.
 // 1 where the room is reserved, 0 where the file system cannot reserve, -1
 // where it has not the room.
-int reserve(int fd, std::int64_t at, std::uint64_t size) {
+int reserve_range(int fd, std::int64_t at, std::int64_t size) {
 #ifdef __linux__
   int done;
   do {
@@ -387,6 +369,57 @@ int reserve(int fd, std::int64_t at, std::uint64_t size) {
   (void)fd, (void)at, (void)size;
   return 0;
 #endif
+}
+
+struct byte_range {
+  std::int64_t from, to;
+};
+
+// The holes a page may fill, each reserved on its own: a file with more
+// than this many under the page is trusted only with room for the whole
+// page free.
+constexpr std::size_t most_holes = 64;
+
+// Reserves what a page over [at, at + size) adds to a file `file_size`
+// long: its holes under the page, and what lies past its end.  Only those
+// are asked for: XFS wants room for every block of a range it is asked to
+// reserve, the file's own too.  A reservation that runs out part way may
+// keep what it found (ext4 does), and the system then reports those blocks
+// as data, so the ranges are noted before the first is asked for: on
+// failure each is made a hole again and the blocks past the end go with a
+// cut at the file's length.  The file's length and bytes never change.
+int reserve(int fd, std::int64_t at, std::uint64_t size, std::int64_t file_size) {
+  const std::int64_t end = at + static_cast<std::int64_t>(size);
+  byte_range ranges[most_holes + 1];
+  std::size_t count = 0;
+  bool too_many = false;
+  each_hole(fd, at, end < file_size ? end : file_size, [&](std::int64_t from, std::int64_t to) {
+    if (count < most_holes)
+      ranges[count++] = {from, to};
+    else
+      too_many = true;
+  });
+  if (too_many)
+    return 0;
+  if (end > file_size)
+    ranges[count++] = {file_size, end};
+  for (std::size_t i = 0; i < count; ++i) {
+    const int reserved = reserve_range(fd, ranges[i].from, ranges[i].to - ranges[i].from);
+    if (reserved == 1)
+      continue;
+    if (reserved == 0 && i == 0)
+      return 0;
+#ifdef __linux__
+    for (std::size_t j = 0; j <= i; ++j)
+      if (ranges[j].from < file_size)
+        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  static_cast<off_t>(ranges[j].from),
+                  static_cast<off_t>(ranges[j].to - ranges[j].from));
+#endif
+    cut_file(fd, file_size);
+    return -1;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -423,14 +456,12 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
   if (how == overwrites::elsewhere && static_cast<std::uint64_t>(at) % room.block == 0 &&
       !beyond_size_limit(beside + whole * room.block))
     return {page_room::beside, static_cast<std::int64_t>(beside)};
-  const auto blocks_before = static_cast<std::uint64_t>(info.st_blocks);
-  switch (reserve(fd, at, size)) {
+  switch (reserve(fd, at, size, info.st_size)) {
     case 1:
       return {page_room::in_place, -1};
     case 0:
       return whole <= room.free ? page_plan{page_room::in_place, -1} : page_plan{};
     default:
-      give_back(fd, at, info.st_size, blocks_before);
       return {};
   }
 }

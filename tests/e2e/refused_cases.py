@@ -11,6 +11,7 @@ import functools
 import os
 import resource
 import shutil
+import subprocess
 
 import cases as c
 from case_types import Case, differences, expected_bytes
@@ -59,7 +60,14 @@ def lay_out(folder, text):
     link's inode number."""
     path = os.path.join(folder, "notes.txt")
     with open(path, "wb") as f:
-        f.write(text)
+        # Each 4 KiB block of zeros a hole: a sparse file.
+        for at in range(0, len(text), 4096):
+            block = text[at:at + 4096]
+            if block.count(0) == len(block) == 4096:
+                f.seek(at + 4096)
+            else:
+                f.write(block)
+        f.truncate(len(text))
     os.chmod(path, MODE)
     link = os.path.join(folder, "notes.link")
     with contextlib.suppress(FileNotFoundError):
@@ -260,6 +268,135 @@ def no_long_command_line(runner):
     return None
 
 
+# ------------------- disks that copy on writing, shared blocks, sparse files
+
+def reflinked_copy(small):
+    """A copy of the file that shares its blocks (XFS, btrfs)."""
+    done = subprocess.run(["cp", "--reflink=always", os.path.join(small, "notes.txt"),
+                           os.path.join(small, "copy.txt")], capture_output=True)
+    return done.stderr.decode(errors="replace").strip() if done.returncode else None
+
+
+def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None):
+    """The page over its own file on a small disk of `kind`, filled to
+    `leave(page, file)` bytes free, of the page's and the file's sizes,
+    after `prepare(small)` (None, or why it could not be done).  `refused`:
+    the file keeps its bytes, length, mode, links, blocks and time of
+    change, and the disk its free room; else the file is the page.  A copy
+    that `prepare` made beside the file keeps its bytes either way."""
+    def special(command, folder, convention):
+        page = page_of(pieces, text, convention)
+
+        def work(small):
+            ino = lay_out(small, text)
+            reason = prepare and prepare(small)
+            if reason:
+                return [reason]
+            fill(small, leave(len(page), len(text)))
+            blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            room = free_room(small)
+            problems = run_over_file(command, small, refused=refused)
+            if refused:
+                problems += kept_as_it_was(small, text, ino, blocks)
+                if free_room(small) != room:
+                    problems.append(f"the disk has {free_room(small)} bytes free, it had {room}")
+            else:
+                problems += the_page(small, page)
+            copy = os.path.join(small, "copy.txt")
+            if os.path.exists(copy):
+                with open(copy, "rb") as f:
+                    problems += differences(f.read(), text, "the copy sharing its blocks")
+            return problems
+        return on_small(folder, kind, work)
+    return special
+
+
+# A few KiB more than the page adds to its file, far less than the page: the
+# room a disk that overwrites in place needs, not one that copies on writing.
+def room_for_what_it_adds(page, text):
+    return page - text + (16 << 10)
+
+
+def room_for_all(page, text):
+    return page + (1 << 20)
+
+
+# "start", a hole, "end" (lay_out makes each block of zeros a hole): 300 KiB
+# that take two blocks, more than a 128 KiB disk holds once the page fills
+# the hole.
+SPARSE = b"start\n" + bytes(300 << 10) + b"end\n"
+# One that fits: a 40 KiB hole.
+SMALL_SPARSE = b"start\n" + bytes(40 << 10) + b"end\n"
+
+
+# Two holes under the page: the first reserved, the second refused.
+TWO_HOLES = b"a\n" + bytes(8 << 10) + b"b\n" + bytes(8 << 10) + b"c\n"
+
+
+def second_reservation_fails(pieces):
+    """A reservation that runs out part way (put into the second fallocate
+    with strace): what the first reserved is given back, and the file keeps
+    its bytes and the room it took (its time of change may move)."""
+    def special(command, folder, convention):
+        def work(small):
+            ino = lay_out(small, TWO_HOLES)
+            blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            room = free_room(small)
+            problems = run_over_file(command, small, inject="fallocate:error=ENOSPC:when=2")
+            problems += kept_as_it_was(small, TWO_HOLES, ino, blocks)
+            if free_room(small) != room:
+                problems.append(f"the disk has {free_room(small)} bytes free, it had {room}")
+            return problems
+        return on_small(folder, "ext4", work)
+    return special
+
+
+def page_blocks(page, text, block=4096):
+    return -(-page // block) - (-(-text // block))
+
+
+def exactly_enough(small_by):
+    """Free room of exactly the 4 KiB blocks the page adds to its file on a
+    tmpfs (`small_by` 0), or one block less (1)."""
+    return lambda page, text: (page_blocks(page, text) - small_by) * 4096
+
+
+def disk_kind_cases(keyword, args, pieces):
+    """The page over its own file on disks that copy on writing, with blocks
+    shared with a copy, with holes, and with exactly the room it needs."""
+    mountable = lambda kind: lambda runner: cannot_mount(kind)
+    rows = [
+        ("a nearly full btrfs (room for what the page adds, not for all)", "btrfs",
+         room_for_what_it_adds, True, TEXT, None),
+        ("a btrfs with room", "btrfs", room_for_all, False, TEXT, None),
+        ("a nearly full XFS, its blocks shared with a copy", "xfs", room_for_what_it_adds,
+         True, TEXT, reflinked_copy),
+        ("an XFS with room, its blocks shared with a copy", "xfs", room_for_all, False, TEXT,
+         reflinked_copy),
+        ("a nearly full XFS, its blocks its own", "xfs", room_for_what_it_adds, False, TEXT,
+         None),
+        ("a btrfs with room, its blocks shared with a copy", "btrfs", room_for_all, False, TEXT,
+         reflinked_copy),
+        ("an ext4 smaller than the file's holes", "ext4", lambda page, text: 0 + (64 << 10),
+         True, SPARSE, None),
+        ("a tmpfs smaller than the file's holes", "tmpfs", lambda page, text: 64 << 10, True,
+         SPARSE, None),
+        ("an ext4 with room for the file's holes", "ext4", lambda page, text: 64 << 10, False,
+         SMALL_SPARSE, None),
+        ("a tmpfs with exactly the room the page adds", "tmpfs", exactly_enough(0), False, TEXT,
+         None),
+        ("a tmpfs with a block less than the page adds", "tmpfs", exactly_enough(1), True, TEXT,
+         None),
+    ]
+    return [Case(f"{keyword} over its own file on {label}", args,
+                 special=over_file_on(pieces, kind, leave, refused, text, prepare),
+                 skip=mountable(kind))
+            for label, kind, leave, refused, text, prepare in rows] + [
+        Case(f"{keyword} over its own file with two holes, the second reservation refused", args,
+             special=second_reservation_fails(pieces),
+             skip=lambda runner: no_strace_here(runner) or cannot_mount("ext4"))]
+
+
 def refused_cases():
     cases = [Case("page with a title of 131,071 LFs over its own file",
                   ["page", LONG_LFS, "notes.txt"], special=long_head, skip=no_long_command_line),
@@ -285,6 +422,7 @@ def refused_cases():
         cases += [Case(f"{keyword} over its own file, {label}", args,
                        special=injected(fault, pieces, want), skip=no_strace_here)
                   for label, fault, want in FAULTS]
+        cases += disk_kind_cases(keyword, args, pieces)
         cases.append(Case(f"{keyword} over its own file, a full tmpfs that reserves nothing",
                           args, special=full_without_reserving(pieces),
                           skip=lambda runner: no_strace_here(runner) or cannot_mount("tmpfs")))
