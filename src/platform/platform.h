@@ -94,7 +94,7 @@ char* reserve_memory(std::size_t size);
 // Where standard output goes, when it is a regular file.
 struct output_place {
   bool regular = false;    // a regular file: its bytes can be cut and put back
-  bool appends = false;    // every write goes to the file's end, wherever `at` is
+  bool appends = false;    // every write goes to the end (asked only where `at` is before it)
   std::int64_t at = -1;    // where the next write goes
   std::int64_t size = -1;  // the file's length
 };

@@ -132,18 +132,21 @@ char* reserve_memory(std::size_t size) {
 }
 
 // A pipe, a socket or a terminal has no place: one call tells them, and
-// only what has one is asked more.
+// only what has one is asked more.  Whether every write goes to the end
+// matters only to a descriptor standing before it (">>" opens at 0).
 output_place where_output_goes(int fd) {
   output_place place;
   const off_t at = lseek(fd, 0, SEEK_CUR);
   struct stat info;
   if (at < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     return place;
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0)
-    return place;
+  if (at < info.st_size) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0)
+      return place;
+    place.appends = (flags & O_APPEND) != 0;
+  }
   place.regular = true;
-  place.appends = (flags & O_APPEND) != 0;
   place.at = at;
   place.size = info.st_size;
   return place;

@@ -358,12 +358,14 @@ def at_limit_written(pieces):
 def beyond_limit_appended(pieces, mode):
     """A file too large to hold, written from its end (">>", or a read-write
     descriptor put at its end): no page is written over it, so nothing
-    holds it back, and it gains its whole page."""
+    holds it back, and it gains its whole page.  ">>" stands at the file's
+    start, as a shell opens it: only its O_APPEND tells where writes go."""
     def special(command, folder, convention):
         path = os.path.join(folder, "notes.txt")
         size = os.path.getsize(path)
         fd = os.open(path, os.O_WRONLY | os.O_APPEND if mode == ">>" else os.O_RDWR)
-        os.lseek(fd, 0, os.SEEK_END)
+        if mode != ">>":
+            os.lseek(fd, 0, os.SEEK_END)
         proc = start(command, folder, fd)
         os.close(fd)
         _, problems = finish(proc, 120)

@@ -46,12 +46,14 @@ import codepage_cases
 import hostile
 import platform_cases
 import refused_cases
+import taken_back_cases
 import wine_handles
 from case_types import Stream, Symlink, differences, expected_bytes
 
 GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases,
               platform=lambda: platform_cases.platform_cases() + wine_handles.handle_cases(),
-              refused=refused_cases.refused_cases)
+              refused=refused_cases.refused_cases,
+              taken_back=taken_back_cases.taken_back_cases)
 
 
 def is_wine(emulator):
