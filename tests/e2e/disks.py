@@ -82,7 +82,14 @@ def free_room(folder):
 def fill(folder, leave=0):
     """Takes the free room of the file system at `folder` but `leave` bytes
     (to within a block), with a file of its own: reserved in one call where
-    the file system can, then written to the last block, then cut back."""
+    the file system can, then written to the last block.  The room left is
+    that of a file of `leave` bytes written first and removed at the end: a
+    cut would free nothing on btrfs, which frees an extent only when no byte
+    of it is left."""
+    spare = os.path.join(folder, "spare")
+    if leave:
+        with open(spare, "wb") as f:
+            f.write(b"s" * leave)
     path = os.path.join(folder, "filler")
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
     try:
@@ -93,11 +100,10 @@ def fill(folder, leave=0):
                 while True:
                     os.write(fd, b"\0" * size)
         os.fsync(fd)
-        if leave:
-            os.ftruncate(fd, max(0, os.fstat(fd).st_size - leave))
-            os.fsync(fd)
     finally:
         os.close(fd)
+    if leave:
+        os.unlink(spare)
     os.sync()
 
 

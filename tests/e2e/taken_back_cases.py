@@ -98,18 +98,6 @@ def write_text(folder, text=TEXT):
 
 # --------------------------------------------------------- a full disk
 
-def leave_room(small, size):
-    """Fills the disk but `size` bytes: a file of that size written first
-    is removed once the disk is full (a cut would free nothing on btrfs,
-    which frees an extent only when no byte of it is left)."""
-    spare = os.path.join(small, "spare")
-    with open(spare, "wb") as f:
-        f.write(b"s" * size)
-    fill(small)
-    os.unlink(spare)
-    os.sync()
-
-
 def on_full_disk(pieces, opening, kind="tmpfs"):
     """The output file on a small disk left with 64 KiB free, far less than
     any output here (the shown file on the case's own disk): the disk gets
@@ -119,7 +107,7 @@ def on_full_disk(pieces, opening, kind="tmpfs"):
         def work(small):
             write_text(folder, LARGE_TEXT)
             before = lay_out_output(small, opening)
-            leave_room(small, 64 << 10)
+            fill(small, 64 << 10)
             block = os.statvfs(small).f_frsize
             blocks = lambda size: -(-size // block)
             out = os.path.join(small, "out.html")
