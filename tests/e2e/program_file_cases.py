@@ -332,6 +332,13 @@ def padded(head, size, tail=""):
     return head + "".join(parts) + tail
 
 
+def dotted(head, size, tail):
+    """A path of `size` bytes: `head`, "./" names (one "/" more where the
+    size is odd), then `tail`."""
+    fill = size - len(head) - len(tail)
+    return head + "./" * (fill // 2) + "/" * (fill % 2) + tail
+
+
 def walked(name, want, path, names, links=(), cwd="/", argv0=None):
     """A case that starts `path` from `cwd` in a root without /proc with the
     program under `names` and the (path, target) `links`; the first argument
@@ -355,8 +362,8 @@ def walk_cases():
                [("links/sys.exe", "/real/tool")]),
         walked("/links/tool, a link to /real/sys.exe", v, "/links/tool", ["real/sys.exe"],
                [("links/tool", "/real/sys.exe")]),
-        walked("/sys.exe.d/tool, /sys.exe.d a link to /real", e, "/sys.exe.d/tool", ["real/tool"],
-               [("sys.exe.d", "/real")]),
+        walked("/links/sys.exe.d/tool, /links/sys.exe.d a link to /real", e,
+               "/links/sys.exe.d/tool", ["real/tool"], [("links/sys.exe.d", "/real")]),
         walked("/links/sys.exe, a link to ../real/tool", e, "/links/sys.exe", ["real/tool"],
                [("links/sys.exe", "../real/tool")]),
         walked("/links/tool, a link to sys.exe.d/tool", v, "/links/tool", ["links/sys.exe.d/tool"],
@@ -372,14 +379,16 @@ def walk_cases():
     ]
     # Targets that fill what the first buffer leaves after "/l" and its
     # terminator, one byte less and one more: the walk starts again in a
-    # longer buffer, and never follows a target cut short.
+    # longer buffer, and never follows a target cut short.  The target
+    # starts with "./" names, which the walk takes out without asking the
+    # system: else the first name after the link would leave no room for the
+    # next readlink, and that alone would send the walk to the longer buffer.
     room = FIRST_WALK - len("/l") - 1
     for size in (room - 1, room, room + 1):
-        absolute, relative = padded("/sys.exe.d", size, "/tool"), padded("sys.exe.d", size, "/tool")
-        cases += [walked(f"/l, a link to a {size}-byte absolute target", v, "/l", [absolute],
-                         [("l", absolute)]),
-                  walked(f"/l, a link to a {size}-byte relative target", v, "/l", ["/" + relative],
-                         [("l", relative)])]
+        for kind, head in (("absolute", "/"), ("relative", "")):
+            target = dotted(head, size, "sys.exe.d/tool")
+            cases.append(walked(f"/l, a link to a {size}-byte {kind} target", v, "/l",
+                                ["sys.exe.d/tool"], [("l", target)]))
     return cases
 
 
