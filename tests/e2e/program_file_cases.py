@@ -313,9 +313,11 @@ def no_proc_cases():
 # Without /proc the walk alone finds the program's path; where it fails, the
 # first argument decides.  In every row the first argument gives the other
 # answer than the path it must find, so a walk that fails, or finds another
-# file, shows.
+# file, shows; past the longest path, the first argument must decide though
+# the path holds an accepted name.
 
 FIRST_WALK = 512  # bytes of the buffer the walk starts in
+LONGEST = 4095    # the longest path the system records as the running file
 
 
 def padded(head, size, tail=""):
@@ -355,6 +357,8 @@ def started_here(name, want, cwd, program):
 def walk_cases():
     e, v = [c.SYSTEM_ERROR], [c.VERSION]
     chain = [(f"l{i}", f"/l{i + 1}") for i in range(1, 40)] + [("l40", "/sys.exe.d/tool")]
+    through = padded("/links.d", LONGEST, "/tool")  # 4,095 bytes, links.d a link
+    longest = padded("/sys.exe.d", LONGEST, "/tool")
     cases = [
         # An absolute target starts again at the root, a relative one in the
         # link's folder; the file the link points to decides.
@@ -376,6 +380,14 @@ def walk_cases():
                      "tool"),
         started_here("./sys.exe in a 600-byte folder /other.d/...", e, padded("/other.d", 600),
                      "sys.exe"),
+        # The longest path the system records, and one byte more: then the
+        # record could not name the file either, and the first argument decides.
+        started_here("./tool, its path 4,095 bytes", v, padded("/sys.exe.d", LONGEST - 5), "tool"),
+        started_here("./tool, its path 4,096 bytes", e, padded("/sys.exe.d", LONGEST - 4), "tool"),
+        walked("a path of 4,095 bytes, first argument tool", v, longest, [longest], argv0="tool"),
+        walked("a path of 4,095 bytes through a link that keeps its length, first argument tool",
+               v, through, ["/sys.exe" + through[len("/links.d"):]], [("links.d", "sys.exe")],
+               argv0="tool"),
     ]
     # Targets that fill what the first buffer leaves after "/l" and its
     # terminator, one byte less and one more: the walk starts again in a
