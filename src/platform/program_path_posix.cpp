@@ -192,8 +192,7 @@ bool resolve(walk& w, const char* started) {
       return false;
     }
   }
-  // A longer path is one the system's record could not name either.
-  return w.done > 0 && w.done < longest_path;
+  return w.done > 0;
 }
 
 // The system's own record names the program's file whatever started it (a
@@ -219,7 +218,11 @@ bool take_walk(char (&path)[program_path_size], const walk& w) {
                                  bool follow_links) {
   char bytes[longest_walk];
   walk w{bytes, sizeof bytes, follow_links};
-  return resolve(w, started) ? take_walk(path, w) : read_own_record(path);
+  // A path longer than the system's record holds is one the record cannot
+  // name either: asked, it says so.
+  if (resolve(w, started) && w.done < longest_path)
+    return take_walk(path, w);
+  return read_own_record(path);
 }
 
 }  // namespace
