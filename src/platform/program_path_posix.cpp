@@ -22,12 +22,17 @@
 namespace htmlpieces {
 namespace {
 
-// The longest path the system resolves, its terminator included, and the
-// most symbolic links it follows in one path.  A walk starts in a buffer
-// that fits the paths met in practice: a first touch of another page of
-// the stack costs a fault, dearer than the walk.
+// The longest path the system records as the running file, its terminator
+// included, and the most symbolic links it follows in one path.  A walk
+// starts in a buffer that fits the paths met in practice: a first touch of
+// another page of the stack costs a fault, dearer than the walk.  Where that
+// is too small, it starts again in one that holds a working folder and a
+// path started from it, each of the longest the system takes: the path
+// resolved may be as long as the system's record, the text on the way is
+// longer.
 constexpr std::size_t longest_path = 4096;
 constexpr std::size_t usual_path = 512;
+constexpr std::size_t longest_walk = 2 * longest_path;
 constexpr int most_links = 40;
 
 // Paths whose links the system follows as descriptors, not as text: an
@@ -211,9 +216,13 @@ bool take_walk(char (&path)[program_path_size], const walk& w) {
 // Apart, so that the large buffer takes room on the stack only when needed.
 [[gnu::noinline]] bool walk_long(char (&path)[program_path_size], const char* started,
                                  bool follow_links) {
-  char bytes[longest_path];
+  char bytes[longest_walk];
   walk w{bytes, sizeof bytes, follow_links};
-  return resolve(w, started) ? take_walk(path, w) : read_own_record(path);
+  // A path longer than the system's record holds is one the record cannot
+  // name either: asked, it says so.
+  if (resolve(w, started) && w.done < longest_path)
+    return take_walk(path, w);
+  return read_own_record(path);
 }
 
 }  // namespace

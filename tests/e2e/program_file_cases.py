@@ -186,14 +186,37 @@ def renamed_cases():
 
 # ----------------------------------------------------- a root without /proc
 
-def make_root(folder, program, names):
+def open_folder(root, path):
+    """A descriptor of the folder `path` of `root`, each folder on the way
+    made where missing, one name at a time: a path longer than the system
+    takes in one call (4,096 bytes) is made so too."""
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    for name in filter(None, path.split("/")):
+        try:
+            os.mkdir(name, dir_fd=fd)
+        except FileExistsError:
+            pass
+        inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = inner
+    return fd
+
+
+def make_root(folder, program, names, links=()):
     """A root folder for chroot with the program (static) under each of
-    `names`, and no /proc: the system keeps no record the program can read."""
+    `names`, a symbolic link for each (path, target) of `links`, and no
+    /proc: the system keeps no record the program can read."""
     root = os.path.join(folder, "root")
-    for name in names:
-        path = os.path.join(root, name.lstrip("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        os.link(program, path)
+    os.makedirs(root, exist_ok=True)
+    for path, target in [(name, None) for name in names] + list(links):
+        fd = open_folder(root, os.path.dirname(path))
+        try:
+            if target is None:
+                os.link(program, os.path.basename(path), dst_dir_fd=fd)
+            else:
+                os.symlink(target, os.path.basename(path), dir_fd=fd)
+        finally:
+            os.close(fd)
     return root
 
 
@@ -224,14 +247,15 @@ def from_descriptor(names, program, argv0, want, fake_descriptor_link=None):
     return special
 
 
-def by_path(names, path, argv0, want, words=("sys", "ver")):
-    """Starts `path` inside a root without /proc, `argv0` its first argument."""
+def by_path(names, path, argv0, want, links=(), cwd="/"):
+    """Starts `path` inside a root without /proc from the folder `cwd`,
+    `argv0` its first argument."""
     def special(command, folder, convention):
-        root = make_root(folder, command[0], names)
+        root = make_root(folder, command[0], names, links)
         def child():
             os.chroot(root)
-            os.chdir("/")
-        done = run_in(folder, [argv0] + list(words), executable=path, preexec_fn=child)
+            os.chdir(cwd)
+        done = run_in(folder, [argv0, "sys", "ver"], executable=path, preexec_fn=child)
         return judged(done, want, convention)
     return special
 
@@ -284,5 +308,101 @@ def no_proc_cases():
     return [Case(f"no /proc: {name}", [], special=special, skip=as_root) for name, special in rows]
 
 
+# -------------------------------------------- the walk alone, without /proc
+#
+# Without /proc the walk alone finds the program's path; where it fails, the
+# first argument decides.  In every row the first argument gives the other
+# answer than the path it must find, so a walk that fails, or finds another
+# file, shows; past the longest path, the first argument must decide though
+# the path holds an accepted name.
+
+FIRST_WALK = 512  # bytes of the buffer the walk starts in
+LONGEST = 4095    # the longest path the system records as the running file
+
+
+def padded(head, size, tail=""):
+    """A path of `size` bytes: `head`, folders named "pp...", then `tail`."""
+    fill = size - len(head) - len(tail)
+    assert fill == 0 or fill > 1, "a folder needs a name after its slash"
+    parts = []
+    while fill > 0:
+        take = min(fill, 201)  # a slash and at most 200 letters a folder
+        if fill - take == 1:
+            take -= 1
+        parts.append("/" + "p" * (take - 1))
+        fill -= take
+    return head + "".join(parts) + tail
+
+
+def dotted(head, size, tail):
+    """A path of `size` bytes: `head`, "./" names (one "/" more where the
+    size is odd), then `tail`."""
+    fill = size - len(head) - len(tail)
+    return head + "./" * (fill // 2) + "/" * (fill % 2) + tail
+
+
+def walked(name, want, path, names, links=(), cwd="/", argv0=None):
+    """A case that starts `path` from `cwd` in a root without /proc with the
+    program under `names` and the (path, target) `links`; the first argument
+    is `argv0`, or the path started."""
+    return Case(f"no /proc: {name}", [], skip=as_root,
+                special=by_path(names, path, argv0 or path, want, links, cwd))
+
+
+def started_here(name, want, cwd, program):
+    """The program as `program` in the folder `cwd`, started as ./PROGRAM."""
+    return walked(name, want, f"./{program}", [f"{cwd}/{program}"], cwd=cwd)
+
+
+def walk_cases():
+    e, v = [c.SYSTEM_ERROR], [c.VERSION]
+    chain = [(f"l{i}", f"/l{i + 1}") for i in range(1, 40)] + [("l40", "/sys.exe.d/tool")]
+    through = padded("/links.d", LONGEST, "/tool")  # 4,095 bytes, links.d a link
+    longest = padded("/sys.exe.d", LONGEST, "/tool")
+    cases = [
+        # An absolute target starts again at the root, a relative one in the
+        # link's folder; the file the link points to decides.
+        walked("/links/sys.exe, a link to /real/tool", e, "/links/sys.exe", ["real/tool"],
+               [("links/sys.exe", "/real/tool")]),
+        walked("/links/tool, a link to /real/sys.exe", v, "/links/tool", ["real/sys.exe"],
+               [("links/tool", "/real/sys.exe")]),
+        walked("/links/sys.exe.d/tool, /links/sys.exe.d a link to /real", e,
+               "/links/sys.exe.d/tool", ["real/tool"], [("links/sys.exe.d", "/real")]),
+        walked("/links/sys.exe, a link to ../real/tool", e, "/links/sys.exe", ["real/tool"],
+               [("links/sys.exe", "../real/tool")]),
+        walked("/links/tool, a link to sys.exe.d/tool", v, "/links/tool", ["links/sys.exe.d/tool"],
+               [("links/tool", "sys.exe.d/tool")]),
+        # The system follows 40 links in one path; at a 41st it refuses the start.
+        walked("/l1, the first of 40 links to /sys.exe.d/tool", v, "/l1", ["sys.exe.d/tool"], chain),
+        # A working folder longer than the first buffer: the walk starts again
+        # in a longer one.  The guard looks at the first 254 bytes only.
+        started_here("./tool in a 600-byte folder /sys.exe.d/...", v, padded("/sys.exe.d", 600),
+                     "tool"),
+        started_here("./sys.exe in a 600-byte folder /other.d/...", e, padded("/other.d", 600),
+                     "sys.exe"),
+        # The longest path the system records, and one byte more: then the
+        # record could not name the file either, and the first argument decides.
+        started_here("./tool, its path 4,095 bytes", v, padded("/sys.exe.d", LONGEST - 5), "tool"),
+        started_here("./tool, its path 4,096 bytes", e, padded("/sys.exe.d", LONGEST - 4), "tool"),
+        walked("a path of 4,095 bytes, first argument tool", v, longest, [longest], argv0="tool"),
+        walked("a path of 4,095 bytes through a link that keeps its length, first argument tool",
+               v, through, ["/sys.exe" + through[len("/links.d"):]], [("links.d", "sys.exe")],
+               argv0="tool"),
+    ]
+    # Targets that fill what the first buffer leaves after "/l" and its
+    # terminator, one byte less and one more: the walk starts again in a
+    # longer buffer, and never follows a target cut short.  The target
+    # starts with "./" names, which the walk takes out without asking the
+    # system: else the first name after the link would leave no room for the
+    # next readlink, and that alone would send the walk to the longer buffer.
+    room = FIRST_WALK - len("/l") - 1
+    for size in (room - 1, room, room + 1):
+        for kind, head in (("absolute", "/"), ("relative", "")):
+            target = dotted(head, size, "sys.exe.d/tool")
+            cases.append(walked(f"/l, a link to a {size}-byte {kind} target", v, "/l",
+                                ["sys.exe.d/tool"], [("l", target)]))
+    return cases
+
+
 def program_file_cases():
-    return script_cases() + link_cases() + renamed_cases() + no_proc_cases()
+    return script_cases() + link_cases() + renamed_cases() + no_proc_cases() + walk_cases()
