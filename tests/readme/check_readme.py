@@ -6,8 +6,10 @@ program's real output, and that every link between them leads somewhere.
 
 An example is a fenced block opened by ```console: its first line is "$ "
 and a shell-quoted command line that starts with sys.exe; the rest of the
-block, each line ended by LF, is the exact expected output. A command line
-that ends in "  # no line end" expects the output without its final LF.
+block, each line ended by LF, is the exact expected output. The command line
+may end in a comment, in any language, where the shell starts one (a "#"
+outside quotes that begins a word); the comment "# no line end", or in a
+Japanese text "# 改行なし", expects the output without its final LF.
 A block opened by ```text file=NAME holds a fixture: its lines (each ended by
 LF) are written to NAME in the folder the examples run in, for the examples
 after it. A block opened by ```LANGUAGE from=PATH shows a file of the project
@@ -38,7 +40,9 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-NO_LINE_END = re.compile(r"\s+# no line end$")
+# The comments that mark an output without its final LF, one for each
+# language of the docs.
+NO_LINE_END = {"no line end", "改行なし"}
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
 SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
 ROOT = Path(__file__).resolve().parents[2]
@@ -85,12 +89,33 @@ def read_block(lines, start):
     raise ReadmeError(f"line {start + 1}: the block is never closed")
 
 
+def split_comment(line):
+    """The command line and its comment ("" when it has none), parted where
+    the shell starts a comment: at a "#" outside quotes that begins a word."""
+    quote, escaped, word_start = None, False, True
+    for at, char in enumerate(line):
+        blank = False
+        if escaped:
+            escaped = False
+        elif char == "\\" and quote != "'":
+            escaped = True
+        elif quote:
+            quote = None if char == quote else quote
+        elif char in "'\"":
+            quote = char
+        elif char == "#" and word_start:
+            return line[:at].rstrip(), line[at + 1:].strip()
+        else:
+            blank = char in " \t"
+        word_start = blank
+    return line, ""
+
+
 def parse_example(line_no, body):
     if not body or not body[0].startswith("$ "):
         raise ReadmeError(f"line {line_no}: a console block must start with '$ ' and a command")
-    command = body[0][2:]
-    no_line_end = NO_LINE_END.search(command) is not None
-    command = NO_LINE_END.sub("", command)
+    command, comment = split_comment(body[0][2:])
+    no_line_end = comment in NO_LINE_END
     try:
         args = shlex.split(command)
     except ValueError as error:
