@@ -20,8 +20,9 @@ addresses with a scheme (https:, mailto:) are not followed.
 
     check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
 
-Without --readme it checks both READMEs and every guide, doc/*.md and
-doc/ja/*.md. A README must hold an example; a guide may hold none.
+Without --readme it checks both READMEs, both NEWS files and every guide,
+doc/*.md and doc/ja/*.md. A README must hold an example; the others may hold
+none.
 
 PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
 of each README's own, which is also the working folder of every example. The
@@ -320,12 +321,13 @@ def main():
     parser.add_argument("program", type=Path, help="the built program (any file name)")
     parser.add_argument("--readme", type=Path, action="append",
                         help="a README or guide to check (again for more; default: both "
-                        "READMEs and every guide)")
+                        "READMEs, both NEWS files and every guide)")
     options = parser.parse_args()
     if not options.program.is_file():
         print(f"check_readme: no program at {options.program}", file=sys.stderr)
         return 2
     readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md",
+                                 ROOT / "NEWS.md", ROOT / "NEWS.ja.md",
                                  *sorted((ROOT / "doc").glob("*.md")),
                                  *sorted((ROOT / "doc" / "ja").glob("*.md"))]
     return max(check_readme(options.program, readme) for readme in readmes)
