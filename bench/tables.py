@@ -131,6 +131,7 @@ TEXT = {
         "startup_head": ["command", "floor µs", "musl C µs", "glibc C µs", "sys.exe µs",
                          "/ floor", "/ glibc"],
         "median": "median of the nine",
+        "file_size": " (2 KiB)",
         "instructions_head": ["command", "instructions", "/ glibc C", "/ musl C"],
         "minimal": {"minimal C program (static glibc, one write)":
                     "minimal C program (static glibc, one write)",
@@ -155,6 +156,7 @@ TEXT = {
         "startup_head": ["コマンド", "下限 µs", "musl C µs", "glibc C µs", "sys.exe µs",
                          "下限比", "glibc 比"],
         "median": "9 コマンドの中央値",
+        "file_size": "（2 KiB）",
         "instructions_head": ["コマンド", "命令数", "glibc C 比", "musl C 比"],
         "minimal": {"minimal C program (static glibc, one write)":
                     "最小の C プログラム（glibc を静的リンク、write 1 回）",
@@ -209,7 +211,7 @@ def startup_table(figures, lang, info):
         us = c["programs"][0]
         to_floor.append(us / c["floor"])
         to_glibc.append(us / c["glibc"])
-        label = f"`{' '.join(c['command'])}`" + (" (2 KiB)" if c["command"][0] == "file" else "")
+        label = f"`{' '.join(c['command'])}`" + (t["file_size"] if c["command"][0] == "file" else "")
         rows.append([label, f"{c['floor']:.1f}",
                      f"{c['musl']:.1f}" if c["musl"] is not None else "-",
                      f"{c['glibc']:.1f}", f"{us:.1f}", f"{to_floor[-1]:.3f}",

@@ -6,8 +6,10 @@ program's real output, and that every link between them leads somewhere.
 
 An example is a fenced block opened by ```console: its first line is "$ "
 and a shell-quoted command line that starts with sys.exe; the rest of the
-block, each line ended by LF, is the exact expected output. A command line
-that ends in "  # no line end" expects the output without its final LF.
+block, each line ended by LF, is the exact expected output. The command line
+may end in a comment, in any language, where the shell starts one (a "#"
+outside quotes that begins a word); the comment "# no line end", or in a
+Japanese text "# 改行なし", expects the output without its final LF.
 A block opened by ```text file=NAME holds a fixture: its lines (each ended by
 LF) are written to NAME in the folder the examples run in, for the examples
 after it. A block opened by ```LANGUAGE from=PATH shows a file of the project
@@ -18,8 +20,9 @@ addresses with a scheme (https:, mailto:) are not followed.
 
     check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
 
-Without --readme it checks both READMEs and every guide, doc/*.md and
-doc/ja/*.md. A README must hold an example; a guide may hold none.
+Without --readme it checks both READMEs, both NEWS files and every guide,
+doc/*.md and doc/ja/*.md. A README must hold an example; the others may hold
+none.
 
 PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
 of each README's own, which is also the working folder of every example. The
@@ -38,7 +41,9 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-NO_LINE_END = re.compile(r"\s+# no line end$")
+# The comments that mark an output without its final LF, one for each
+# language of the docs.
+NO_LINE_END = {"no line end", "改行なし"}
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
 SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
 ROOT = Path(__file__).resolve().parents[2]
@@ -85,12 +90,33 @@ def read_block(lines, start):
     raise ReadmeError(f"line {start + 1}: the block is never closed")
 
 
+def split_comment(line):
+    """The command line and its comment ("" when it has none), parted where
+    the shell starts a comment: at a "#" outside quotes that begins a word."""
+    quote, escaped, word_start = None, False, True
+    for at, char in enumerate(line):
+        blank = False
+        if escaped:
+            escaped = False
+        elif char == "\\" and quote != "'":
+            escaped = True
+        elif quote:
+            quote = None if char == quote else quote
+        elif char in "'\"":
+            quote = char
+        elif char == "#" and word_start:
+            return line[:at].rstrip(), line[at + 1:].strip()
+        else:
+            blank = char in " \t"
+        word_start = blank
+    return line, ""
+
+
 def parse_example(line_no, body):
     if not body or not body[0].startswith("$ "):
         raise ReadmeError(f"line {line_no}: a console block must start with '$ ' and a command")
-    command = body[0][2:]
-    no_line_end = NO_LINE_END.search(command) is not None
-    command = NO_LINE_END.sub("", command)
+    command, comment = split_comment(body[0][2:])
+    no_line_end = comment in NO_LINE_END
     try:
         args = shlex.split(command)
     except ValueError as error:
@@ -295,12 +321,13 @@ def main():
     parser.add_argument("program", type=Path, help="the built program (any file name)")
     parser.add_argument("--readme", type=Path, action="append",
                         help="a README or guide to check (again for more; default: both "
-                        "READMEs and every guide)")
+                        "READMEs, both NEWS files and every guide)")
     options = parser.parse_args()
     if not options.program.is_file():
         print(f"check_readme: no program at {options.program}", file=sys.stderr)
         return 2
     readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md",
+                                 ROOT / "NEWS.md", ROOT / "NEWS.ja.md",
                                  *sorted((ROOT / "doc").glob("*.md")),
                                  *sorted((ROOT / "doc" / "ja").glob("*.md"))]
     return max(check_readme(options.program, readme) for readme in readmes)
