@@ -16,6 +16,14 @@ the Markdown, [text](PATH) or [text](PATH#ANCHOR), must name a file of the
 project, and the anchor a heading of that file (as GitHub makes anchors);
 addresses with a scheme (https:, mailto:) are not followed.
 
+A block opened by ```console session is a shell session, for what a script
+does around the program: each line that starts with "$ " is a command, each
+"> " line right after it continues that command, and every other line is
+output. The commands run in order, as one bash script (with -e) in the
+examples' folder, with that folder first on PATH (so sys.exe is the program)
+and LC_ALL=C.UTF-8; the output lines, each ended by LF, are its exact
+standard output.
+
     check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
 
 Without --readme it checks both READMEs and every guide, doc/*.md and
@@ -41,6 +49,7 @@ from pathlib import Path
 NO_LINE_END = re.compile(r"\s+# no line end$")
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
 SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
+SESSION_FENCE = "```console session"
 ROOT = Path(__file__).resolve().parents[2]
 # [text](target) and ![text](target), not inside `code`.
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
@@ -67,6 +76,14 @@ class Example:
     line: int
     command: str
     args: list
+    expected: bytes
+
+
+@dataclass
+class Session:
+    line: int
+    command: str     # the first, for messages
+    script: str
     expected: bytes
 
 
@@ -108,6 +125,23 @@ def parse_example(line_no, body):
     return Example(line_no, command, args, expected.encode("utf-8"))
 
 
+def parse_session(line_no, body):
+    if not body or not body[0].startswith("$ "):
+        raise ReadmeError(f"line {line_no}: a session must start with '$ ' and a command")
+    script, output, continues = [], [], False
+    for text in body:
+        if text.startswith("$ "):
+            script.append(text[2:])
+            continues = True
+        elif continues and text.startswith("> "):
+            script.append(text[2:])
+        else:
+            output.append(text)
+            continues = False
+    return Session(line_no, body[0][2:], "".join(line + "\n" for line in script),
+                   "".join(line + "\n" for line in output).encode("utf-8"))
+
+
 def parse_readme(text):
     """Returns the fixtures and examples of the README, in their order."""
     lines = text.split("\n")
@@ -119,6 +153,10 @@ def parse_readme(text):
         if lines[i] == "```console":
             body, end = read_block(lines, i)
             items.append(parse_example(i + 1, body))
+            i = end
+        elif lines[i] == SESSION_FENCE:
+            body, end = read_block(lines, i)
+            items.append(parse_session(i + 1, body))
             i = end
         elif fixture:
             body, end = read_block(lines, i)
@@ -240,6 +278,14 @@ def check_source(item):
             f"{at} (line {line} of the block)")
 
 
+def run_session(session, folder):
+    env = dict(os.environ, LC_ALL="C.UTF-8",
+               PATH=f"{folder}{os.pathsep}{os.environ.get('PATH', os.defpath)}")
+    return subprocess.run(["bash", "--noprofile", "--norc", "-e", "-c", session.script],
+                          cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=30, check=False)
+
+
 def run_examples(program, items, folder):
     failures = []
     examples = 0
@@ -256,8 +302,12 @@ def run_examples(program, items, folder):
             if failure:
                 failures.append(failure)
             continue
-        result = subprocess.run([str(program), *item.args[1:]], cwd=folder, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=30, check=False)
+        if isinstance(item, Session):
+            result = run_session(item, folder)
+        else:
+            result = subprocess.run([str(program), *item.args[1:]], cwd=folder,
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                                    check=False)
         if result.stdout != item.expected or result.stderr or result.returncode != 0:
             failures.append(describe_mismatch(item, result))
     return examples, failures
