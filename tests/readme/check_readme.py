@@ -24,10 +24,17 @@ examples' folder, with that folder first on PATH (so sys.exe is the program)
 and LC_ALL=C.UTF-8; the output lines, each ended by LF, are its exact
 standard output.
 
+A manual page (a file whose name ends in .1) is checked the same way: each
+.EX/.EE block of its EXAMPLES section (例 in Japanese) is a session, once its
+roff escapes are read (\\(aq a quote, \\(dq a double quote, \\e a
+backslash, \\- a hyphen), an output line broken for width with a
+trailing backslash is joined to the next, and a block whose command ends in
+"  # no line end" expects its output without the final LF.
+
     check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
 
 Without --readme it checks both READMEs and every guide, doc/*.md and
-doc/ja/*.md. A README must hold an example; a guide may hold none.
+doc/ja/*.md, and both manual pages. A README must hold an example; a guide may hold none.
 
 PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
 of each README's own, which is also the working folder of every example. The
@@ -174,6 +181,38 @@ def parse_readme(text):
     return items
 
 
+MAN_ESCAPES = [("\\(aq", "'"), ("\\(dq", '"'), ("\\-", "-"), ("\\&", ""), ("\\e", "\\")]
+MAN_EXAMPLES = {"EXAMPLES", "例"}
+
+
+def parse_manual(text):
+    """The sessions of a manual page's EXAMPLES, in their order."""
+    items, inside, block, start = [], False, None, 0
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.startswith(".SH "):
+            inside = line[4:].strip().strip('"') in MAN_EXAMPLES
+        elif inside and line == ".EX":
+            block, start = [], number
+        elif inside and line == ".EE" and block is not None:
+            joined = []
+            for text_line in block:
+                if joined and joined[-1].endswith(" \\") and not joined[-1].startswith("$ "):
+                    joined[-1] = joined[-1][:-1] + text_line
+                else:
+                    joined.append(text_line)
+            session = parse_session(start, joined)
+            # "  # no line end" after a command: its output has no final LF.
+            if NO_LINE_END.search(session.command) and session.expected.endswith(b"\n"):
+                session.expected = session.expected[:-1]
+            items.append(session)
+            block = None
+        elif block is not None:
+            for escape, plain in MAN_ESCAPES:
+                line = line.replace(escape, plain)
+            block.append(line)
+    return items
+
+
 def anchor_of(heading):
     """GitHub's anchor for a heading: lower case, punctuation dropped (letters of
     every script, digits, _ and - kept), blanks made hyphens."""
@@ -317,7 +356,10 @@ def check_readme(program, readme):
     """Checks one README or guide; returns the exit status for it."""
     try:
         text = readme.read_text(encoding="utf-8")
-        items = parse_readme(text)
+        manual = readme.suffix == ".1"
+        items = parse_manual(text) if manual else parse_readme(text)
+        if manual and not items:
+            raise ReadmeError("no example found in the manual page's EXAMPLES")
         if readme.name.startswith("README") and not any(isinstance(item, Example)
                                                         for item in items):
             raise ReadmeError("no ```console example found")
@@ -325,7 +367,8 @@ def check_readme(program, readme):
             folder = Path(temp)
             placed = place_program(program.resolve(), folder)
             examples, failures = run_examples(placed, items, folder)
-        failures += check_links(readme, text)
+        if not manual:
+            failures += check_links(readme, text)
     except (OSError, ReadmeError) as error:
         print(f"check_readme: {readme}: {error}", file=sys.stderr)
         return 2
@@ -352,7 +395,8 @@ def main():
         return 2
     readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md",
                                  *sorted((ROOT / "doc").glob("*.md")),
-                                 *sorted((ROOT / "doc" / "ja").glob("*.md"))]
+                                 *sorted((ROOT / "doc" / "ja").glob("*.md")),
+                                 ROOT / "doc" / "sys.exe.1", ROOT / "doc" / "ja" / "sys.exe.1"]
     return max(check_readme(options.program, readme) for readme in readmes)
 
 
