@@ -21,6 +21,12 @@ project()).  The Japanese
 output must also leave no blank after a full stop, and the Japanese source
 have no line that is a lone number.
 
+Read from the tree with `man -l` (man-db loads no Japanese macros for a page
+outside a ja folder, so the Japanese page must load them itself), both pages
+at 80 columns must give no troff warning and no line wider than 80 columns,
+and the English page must render the same bytes in the C locale as in
+C.UTF-8 (an example that only works in a UTF-8 locale does not).
+
     render_widths.py [--timeout SECONDS] [--widths FROM-TO] [--jobs N]
 
 Needs man-db and groff-base (which holds ja.tmac).  Exits 1 on a failure.
@@ -53,7 +59,7 @@ class Page:
 
 
 PAGES = [
-    Page("doc/sys.exe.1", "man1", [], "General Commands Manual"),
+    Page("doc/sys.exe.1", "man1", [], "User Commands"),
     Page("doc/ja/sys.exe.1", "ja/man1", ["-L", "ja"], "ユーザーコマンド"),
 ]
 # A blank after 「。」 that troff made from a line end in the source: Japanese
@@ -141,6 +147,41 @@ def check_sources():
     return failures
 
 
+def render_local(page, width, locale, timeout):
+    """`man -l` on the page in the tree: (status or None, output, errors)."""
+    env = environment(Path("/nonexistent"), width)
+    env.update(LC_ALL=locale)
+    env.pop("MANPATH")
+    try:
+        done = subprocess.run(["man", "-l", str(ROOT / page.source)], env=env, cwd=ROOT,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                              check=False)
+    except subprocess.TimeoutExpired:
+        return None, "", ""
+    return (done.returncode, done.stdout.decode("utf-8", "replace"),
+            done.stderr.decode("utf-8", "replace"))
+
+
+def check_local(timeout):
+    failures = []
+    for page in PAGES:
+        status, out, err = render_local(page, WARNINGS_FROM, "C.UTF-8", timeout)
+        if status != 0:
+            failures.append(f"man -l {page.source}: exit status {status}")
+            continue
+        failures += [f"man -l {page.source}: troff: {line}" for line in err.splitlines()
+                     if line.strip()][:5]
+        failures += [f"man -l {page.source}: line of {columns(line)} columns: {line.strip()!r}"
+                     for line in out.splitlines() if columns(line) > WARNINGS_FROM][:5]
+        if not page.language:
+            status_c, out_c, _ = render_local(page, WARNINGS_FROM, "C", timeout)
+            if status_c != 0 or out_c != out:
+                differ = [(a, b) for a, b in zip(out_c.splitlines(), out.splitlines()) if a != b]
+                failures.append(f"man -l {page.source}: the C locale shows another page than "
+                                f"C.UTF-8: {differ[:1]!r}")
+    return failures
+
+
 def check_set_up(tree, timeout):
     """man-db must load ja.tmac for the Japanese page, or the widths test
     would measure a page no user sees."""
@@ -165,6 +206,7 @@ def main():
         tree = Path(temp)
         lay_out(tree)
         failures += check_set_up(tree, options.timeout)
+        failures += check_local(options.timeout)
         runs = [(page, width) for page in PAGES for width in range(low, high + 1)]
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
             results = pool.map(lambda run: (run, render(tree, *run, options.timeout)), runs)

@@ -18,11 +18,26 @@ the Markdown, [text](PATH) or [text](PATH#ANCHOR), must name a file of the
 project, and the anchor a heading of that file (as GitHub makes anchors);
 addresses with a scheme (https:, mailto:) are not followed.
 
+A block opened by ```console session is a shell session, for what a script
+does around the program: each line that starts with "$ " is a command, each
+"> " line right after it continues that command, and every other line is
+output. The commands run in order, as one bash script (with -e) in the
+examples' folder, with that folder first on PATH (so sys.exe is the program)
+and LC_ALL=C.UTF-8; the output lines, each ended by LF, are its exact
+standard output.
+
+A manual page (a file whose name ends in .1) is checked the same way: each
+.EX/.EE block of its EXAMPLES section (例 in Japanese) is a session, once its
+roff escapes are read (\\(aq a quote, \\(dq a double quote, \\e a
+backslash, \\- a hyphen), an output line broken for width with a
+trailing backslash is joined to the next, and a block whose command ends in
+"  # no line end" expects its output without the final LF.
+
     check_readme.py PROGRAM [--readme README.md --readme doc/commands.md ...]
 
-Without --readme it checks both READMEs, both NEWS files and every guide,
-doc/*.md and doc/ja/*.md. A README must hold an example; the others may hold
-none.
+Without --readme it checks both READMEs, both NEWS files, every guide,
+doc/*.md and doc/ja/*.md, and both manual pages. A README must hold an
+example; the others may hold none.
 
 PROGRAM is run as a hard link (or a copy) named sys.exe in a temporary folder
 of each README's own, which is also the working folder of every example. The
@@ -46,6 +61,7 @@ from pathlib import Path
 NO_LINE_END = {"no line end", "改行なし"}
 FIXTURE_FENCE = re.compile(r"```text file=(\S+)$")
 SOURCE_FENCE = re.compile(r"```\w+ from=(\S+)$")
+SESSION_FENCE = "```console session"
 ROOT = Path(__file__).resolve().parents[2]
 # [text](target) and ![text](target), not inside `code`.
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
@@ -72,6 +88,14 @@ class Example:
     line: int
     command: str
     args: list
+    expected: bytes
+
+
+@dataclass
+class Session:
+    line: int
+    command: str     # the first, for messages
+    script: str
     expected: bytes
 
 
@@ -134,6 +158,23 @@ def parse_example(line_no, body):
     return Example(line_no, command, args, expected.encode("utf-8"))
 
 
+def parse_session(line_no, body):
+    if not body or not body[0].startswith("$ "):
+        raise ReadmeError(f"line {line_no}: a session must start with '$ ' and a command")
+    script, output, continues = [], [], False
+    for text in body:
+        if text.startswith("$ "):
+            script.append(text[2:])
+            continues = True
+        elif continues and text.startswith("> "):
+            script.append(text[2:])
+        else:
+            output.append(text)
+            continues = False
+    return Session(line_no, body[0][2:], "".join(line + "\n" for line in script),
+                   "".join(line + "\n" for line in output).encode("utf-8"))
+
+
 def parse_readme(text):
     """Returns the fixtures and examples of the README, in their order."""
     lines = text.split("\n")
@@ -145,6 +186,10 @@ def parse_readme(text):
         if lines[i] == "```console":
             body, end = read_block(lines, i)
             items.append(parse_example(i + 1, body))
+            i = end
+        elif lines[i] == SESSION_FENCE:
+            body, end = read_block(lines, i)
+            items.append(parse_session(i + 1, body))
             i = end
         elif fixture:
             body, end = read_block(lines, i)
@@ -159,6 +204,38 @@ def parse_readme(text):
         elif lines[i].startswith("```"):
             _, i = read_block(lines, i)
         i += 1
+    return items
+
+
+MAN_ESCAPES = [("\\(aq", "'"), ("\\(dq", '"'), ("\\-", "-"), ("\\&", ""), ("\\e", "\\")]
+MAN_EXAMPLES = {"EXAMPLES", "例"}
+
+
+def parse_manual(text):
+    """The sessions of a manual page's EXAMPLES, in their order."""
+    items, inside, block, start = [], False, None, 0
+    for number, line in enumerate(text.split("\n"), 1):
+        if line.startswith(".SH "):
+            inside = line[4:].strip().strip('"') in MAN_EXAMPLES
+        elif inside and line == ".EX":
+            block, start = [], number
+        elif inside and line == ".EE" and block is not None:
+            joined = []
+            for text_line in block:
+                if joined and joined[-1].endswith(" \\") and not joined[-1].startswith("$ "):
+                    joined[-1] = joined[-1][:-1] + text_line
+                else:
+                    joined.append(text_line)
+            session = parse_session(start, joined)
+            # "  # no line end" after a command: its output has no final LF.
+            if split_comment(session.command)[1] in NO_LINE_END and session.expected.endswith(b"\n"):
+                session.expected = session.expected[:-1]
+            items.append(session)
+            block = None
+        elif block is not None:
+            for escape, plain in MAN_ESCAPES:
+                line = line.replace(escape, plain)
+            block.append(line)
     return items
 
 
@@ -266,6 +343,14 @@ def check_source(item):
             f"{at} (line {line} of the block)")
 
 
+def run_session(session, folder):
+    env = dict(os.environ, LC_ALL="C.UTF-8",
+               PATH=f"{folder}{os.pathsep}{os.environ.get('PATH', os.defpath)}")
+    return subprocess.run(["bash", "--noprofile", "--norc", "-e", "-c", session.script],
+                          cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=30, check=False)
+
+
 def run_examples(program, items, folder):
     failures = []
     examples = 0
@@ -282,8 +367,12 @@ def run_examples(program, items, folder):
             if failure:
                 failures.append(failure)
             continue
-        result = subprocess.run([str(program), *item.args[1:]], cwd=folder, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=30, check=False)
+        if isinstance(item, Session):
+            result = run_session(item, folder)
+        else:
+            result = subprocess.run([str(program), *item.args[1:]], cwd=folder,
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                                    check=False)
         if result.stdout != item.expected or result.stderr or result.returncode != 0:
             failures.append(describe_mismatch(item, result))
     return examples, failures
@@ -293,7 +382,10 @@ def check_readme(program, readme):
     """Checks one README or guide; returns the exit status for it."""
     try:
         text = readme.read_text(encoding="utf-8")
-        items = parse_readme(text)
+        manual = readme.suffix == ".1"
+        items = parse_manual(text) if manual else parse_readme(text)
+        if manual and not items:
+            raise ReadmeError("no example found in the manual page's EXAMPLES")
         if readme.name.startswith("README") and not any(isinstance(item, Example)
                                                         for item in items):
             raise ReadmeError("no ```console example found")
@@ -301,7 +393,8 @@ def check_readme(program, readme):
             folder = Path(temp)
             placed = place_program(program.resolve(), folder)
             examples, failures = run_examples(placed, items, folder)
-        failures += check_links(readme, text)
+        if not manual:
+            failures += check_links(readme, text)
     except (OSError, ReadmeError) as error:
         print(f"check_readme: {readme}: {error}", file=sys.stderr)
         return 2
@@ -329,7 +422,8 @@ def main():
     readmes = options.readme or [ROOT / "README.md", ROOT / "README.ja.md",
                                  ROOT / "NEWS.md", ROOT / "NEWS.ja.md",
                                  *sorted((ROOT / "doc").glob("*.md")),
-                                 *sorted((ROOT / "doc" / "ja").glob("*.md"))]
+                                 *sorted((ROOT / "doc" / "ja").glob("*.md")),
+                                 ROOT / "doc" / "sys.exe.1", ROOT / "doc" / "ja" / "sys.exe.1"]
     return max(check_readme(options.program, readme) for readme in readmes)
 
 
