@@ -64,42 +64,74 @@ too_long() {
   "$sys" page-ref settings.cgi 2 '入力が長すぎます。'
 }
 
-# The body, read whole and kept whole (the x keeps its last newlines), or
-# the query.  head reads in blocks and stops at the length: the server owes
-# no end of file after a body of known length.  With no CONTENT_LENGTH
-# (Apache httpd passes a chunked body so) the body ends at the end of file,
-# and one byte more than the limit is enough to know it is too long.
-if [ "${REQUEST_METHOD:-GET}" = POST ]; then
-  length=${CONTENT_LENGTH:-}
+# not_allowed: the answer to a method that is not the form's (GET, HEAD or
+# POST): such a request is no form, whatever its body holds.
+not_allowed() {
+  printf 'Status: 405 Method Not Allowed\nAllow: GET, HEAD, POST\n'
+  printf 'Content-Type: text/plain; charset=UTF-8\n\nMethod not allowed\n'
+}
+
+# discard: throws the rest of the body away, in blocks: Apache httpd writes
+# the whole body before it reads the answer, and breaks the connection when
+# a script leaves some of it.  With no length the body ends at the end of
+# file.
+discard() {
   if [ -z "$length" ]; then
-    form=$(head -c "$((limit + 1))"; echo x)
-    form=${form%x}
-    if [ ${#form} -gt "$limit" ]; then
-      too_long
-      # Apache httpd writes the whole body before it reads the answer, and
-      # breaks the connection when a script leaves some of it.
-      exec cat >/dev/null 2>&1
-    fi
-  else
-    # A length that is no number is no body: nothing is read.
-    case $length in *[!0-9]*) length=0 ;; esac
-    # The digits are counted first, so that no length overflows the test; a
-    # longer body is read and thrown away, for the same reason as above.
-    if [ ${#length} -gt 6 ] || [ "$length" -gt "$limit" ]; then
-      too_long
-      exec head -c "$length" >/dev/null 2>&1
-    fi
-    form=$(head -c "$length"; echo x)
-    form=${form%x}
+    exec cat >/dev/null 2>&1
   fi
-else
-  form=${QUERY_STRING:-}
+  exec head -c "$length" >/dev/null 2>&1
+}
+
+# The body's length: empty where the server gave none.  A length that is no
+# number is no body: nothing is read.  Leading zeros are no part of the
+# number (0000018 is 18): some servers pass the digits on as the client sent
+# them.
+length=${CONTENT_LENGTH:-}
+if [ -n "$length" ]; then
+  case $length in *[!0-9]*) length=0 ;; esac
+  length=${length#"${length%%[!0]*}"}
+  length=${length:-0}
 fi
 
-# One operand holds 128 KiB at most.
-if ! message=$(printf '%s' "$form" | message) || [ ${#message} -gt 120000 ]; then
+# The form: the query of a GET or HEAD, the body of a POST, read whole and
+# kept whole (the x keeps its last newlines).  head reads in blocks and
+# stops at the length: the server owes no end of file after a body of known
+# length.  With no CONTENT_LENGTH (Apache httpd passes a chunked body so)
+# the body ends at the end of file, and one byte more than the limit is
+# enough to know it is too long.
+case ${REQUEST_METHOD:-GET} in
+  GET | HEAD) form=${QUERY_STRING:-} ;;
+  POST)
+    if [ -z "$length" ]; then
+      form=$(head -c "$((limit + 1))"; echo x)
+      form=${form%x}
+      if [ ${#form} -gt "$limit" ]; then
+        too_long
+        discard
+      fi
+    else
+      # The digits are counted first, so that no length overflows the test;
+      # a longer body is read and thrown away.
+      if [ ${#length} -gt 6 ] || [ "$length" -gt "$limit" ]; then
+        too_long
+        discard
+      fi
+      form=$(head -c "$length"; echo x)
+      form=${form%x}
+    fi
+    ;;
+  *)
+    not_allowed
+    discard
+    ;;
+esac
+
+# One operand holds 128 KiB at most.  The x keeps the newlines that end the
+# last value.
+if ! message=$(printf '%s' "$form" | message && printf x) || [ $((${#message} - 1)) -gt 120000 ]; then
   too_long
   exit 0
 fi
+message=${message%x}
 printf 'Content-Type: text/html; charset=UTF-8\n\n'
 exec "$sys" page-ref settings.cgi 2 "$message"

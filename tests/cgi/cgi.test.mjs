@@ -312,6 +312,56 @@ function serverSuite(kind) {
     });
   });
 
+  // What the servers pass on as the client sent it: the digits of a length,
+  // and the method.
+  describe('lengths and methods', () => {
+    // Keeps what a server answered for the comparison of every server.
+    const keep = (what, bytes) => {
+      if (!answered.has(what)) answered.set(what, new Map());
+      answered.get(what).set(kind, bytes);
+    };
+    const form = 'align=LEFT&body=AB';
+
+    test('a Content-Length with leading zeros is its number', async () => {
+      const cases = [
+        ['0000018', form, model.savePage({ align: 'LEFT', body: 'AB' })],
+        ['018', form, model.savePage({ align: 'LEFT', body: 'AB' })],
+        ['0000000', '', model.savePage({})],
+      ];
+      for (const [length, body, want] of cases) {
+        const got = await rawRequest(server.port, 'POST /htmlpieces/save.cgi HTTP/1.1\r\n' +
+          `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${length}`, Buffer.from(body));
+        assert.equal(got.status, 200, `Content-Length: ${length}`);
+        assertBytes(got.body, want, `Content-Length: ${length}`);
+        keep(`POST, Content-Length: ${length}`, got.body);
+      }
+    });
+
+    test('a method other than GET, HEAD and POST is refused with 405 and the methods allowed', async () => {
+      const cases = [
+        ['PUT', form], ['DELETE', form], ['PATCH', form], ['OPTIONS', form], ['DELETE', ''],
+        ['PUT', 'comment='.padEnd(200 * 1024, 'x')],
+      ];
+      for (const [method, body] of cases) {
+        const what = `${method} with ${body.length} bytes`;
+        const length = body ? `\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: ${body.length}` : '';
+        const got = await rawRequest(server.port, `${method} /htmlpieces/save.cgi HTTP/1.1${length}`, Buffer.from(body));
+        assert.equal(got.status, 405, what);
+        const allow = /^allow: *(.*?)\r?$/im.exec(got.head)?.[1];
+        assert.equal(allow, model.allowed, `${what}: the Allow line`);
+        assertBytes(got.body, model.methodNotAllowed, what);
+        keep(what, model.bytes(`Allow: ${allow}\n`, got.body));
+      }
+    });
+
+    test('HEAD is answered as GET is, without the page', async () => {
+      const got = await rawRequest(server.port, 'HEAD /htmlpieces/save.cgi?align=LEFT HTTP/1.1');
+      assert.equal(got.status, 200);
+      assert.match(got.head, /^content-type: text\/html; charset=UTF-8\r?$/im);
+      assert.equal(got.body.length, 0);
+    });
+  });
+
   describe('chunked bodies', () => {
     // The form as a client that does not say its length first sends it.
     const postChunked = (form) => rawRequest(server.port, 'POST /htmlpieces/save.cgi HTTP/1.1\r\n' +
@@ -620,6 +670,9 @@ describe('save.cgi on its own', () => {
     const cases = [
       ['no body', [], page({})],
       ['a form in pieces', ['align=LE', 'FT&comment=%E6%97', '%A5%E6%9C%AC'], page({ align: 'LEFT', comment: '日本' })],
+      // printf 'body=abc\n' | REQUEST_METHOD=POST sh save.cgi: the newline is the value's.
+      ['a body that ends in a newline', ['body=abc\n'], page({ body: 'abc\n' })],
+      ['a body that ends in newlines', ['align=LEFT&comment=a\n\n', '\n'], page({ align: 'LEFT', comment: 'a\n\n\n' })],
       ['a body of the limit', [atLimit.slice(0, 5000), atLimit.slice(5000)], page({ comment })],
       ['a body one byte over', [atLimit, 'y'], refused],
       ['a body of 1 MiB', [atLimit, 'y'.repeat(1024 * 1024 - bodyLimit)], refused],
@@ -630,6 +683,53 @@ describe('save.cgi on its own', () => {
       assert.equal(got.stderr, '', what);
       assert.ok(!got.unread, `${what}: the body was not read to its end`);
       assertBytes(got.stdout, want, what);
+    }
+  });
+
+  test('a CONTENT_LENGTH with leading zeros is its number, however many', async () => {
+    const form = 'align=LEFT&body=AB\n';
+    const cases = [
+      ['00000019', page({ align: 'LEFT', body: 'AB\n' })],
+      [`${'0'.repeat(40)}19`, page({ align: 'LEFT', body: 'AB\n' })],
+      ['0000018', page({ align: 'LEFT', body: 'AB' })],
+      ['0000000', page({})],
+      [`0000${bodyLimit + 1}`, refused],
+    ];
+    for (const [length, want] of cases) {
+      const got = await runSave({ CONTENT_LENGTH: length },
+        [form.padEnd(Number(length), '&'), '&comment=after the body']);
+      assert.ok(!got.killed, `CONTENT_LENGTH=${length}: waited for more than its length`);
+      assert.equal(got.stderr, '', `CONTENT_LENGTH=${length}`);
+      assertBytes(got.stdout, want, `CONTENT_LENGTH=${length}`);
+    }
+  });
+
+  test('a method other than GET, HEAD and POST gets 405, its body read to its length', async () => {
+    const notAllowed = model.bytes('Status: 405 Method Not Allowed\nAllow: GET, HEAD, POST\n',
+      'Content-Type: text/plain; charset=UTF-8\n\n', model.methodNotAllowed);
+    const form = 'comment=x&align=LEFT';
+    const cases = [
+      ['PUT', { CONTENT_LENGTH: String(form.length) }, false],
+      ['DELETE', { CONTENT_LENGTH: '0' }, false],
+      ['PATCH', { CONTENT_LENGTH: `000${form.length}` }, false],
+      ['OPTIONS', {}, true],
+      ['post', { CONTENT_LENGTH: String(form.length) }, false],
+      ['PUT', { CONTENT_LENGTH: String(bodyLimit + 1) }, false],
+    ];
+    for (const [method, env, end] of cases) {
+      const what = `${method} ${JSON.stringify(env)}`;
+      const body = 'CONTENT_LENGTH' in env ? form.padEnd(Number(env.CONTENT_LENGTH), 'x') : form;
+      const got = await runSave({ REQUEST_METHOD: method, QUERY_STRING: 'align=RIGHT', ...env },
+        [body, '&more=after the body'], { end });
+      assert.ok(!got.killed, `${what}: waited for more than the body`);
+      assert.equal(got.stderr, '', what);
+      assert.ok(!got.unread, `${what}: the body was not read`);
+      assertBytes(got.stdout, notAllowed, what);
+    }
+    // HEAD takes the query, as GET does (the server leaves out the page).
+    for (const method of ['GET', 'HEAD']) {
+      const got = await runSave({ REQUEST_METHOD: method, QUERY_STRING: 'align=RIGHT' }, []);
+      assertBytes(got.stdout, page({ align: 'RIGHT' }), method);
     }
   });
 

@@ -139,3 +139,8 @@ function savePageWith(message) {
 }
 
 export const notFound = Buffer.from('Not found\n');
+
+// save.cgi's answer to a method other than GET, HEAD and POST (405), and the
+// methods its Allow line names.
+export const methodNotAllowed = Buffer.from('Method not allowed\n');
+export const allowed = 'GET, HEAD, POST';
