@@ -24,8 +24,10 @@
 #
 # It needs no root and touches none of the system's own configurations or
 # services: every file it writes is in HTMLPIECES_STATE, and when it stops it
-# removes them all but the logs (error.log, cgi-stderr.log), and the folder
-# too where it made it.
+# removes them all but the logs (error.log, cgi-stderr.log, and
+# server-stderr.log, what the servers wrote to their standard error), and
+# the folder too where it made it, unless a server did not start or ended by
+# itself: then the folder stays, for its logs.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +40,11 @@ fail() {
   exit 1
 }
 
+# Removes what serve.sh wrote into the state folder but the logs.
+keep_logs() {
+  rm -rf -- "$state/empty" "$state/nginx" "$state/fcgiwrap.socket" "$state/cgid.socket"
+}
+
 # Removes what serve.sh wrote into the state folder, or the folder itself
 # where serve.sh made it.
 clean_up() {
@@ -45,7 +52,7 @@ clean_up() {
   if [ -n "$made_state" ]; then
     rm -rf -- "$state"
   else
-    rm -rf -- "$state/empty" "$state/nginx" "$state/fcgiwrap.socket" "$state/cgid.socket"
+    keep_logs
   fi
 }
 
@@ -113,13 +120,33 @@ literal() {
   printf '%s\n' "$1" | sed -e 's/\\/\\\\/g' -e 's/[|&\\]/\\&/g'
 }
 
-# Each program runs in a session of its own, so that stopping it can end
-# whatever it left (scripts still running included), and a Ctrl-C reaches
-# only this script, which stops them in order.
+# not_started WHAT: WHAT did not start.  Everything started is stopped; the
+# state folder stays, with the logs, and what they say is shown: the servers
+# write why they cannot start (a port taken, say) to their standard error
+# before they open their error logs.
+not_started() {
+  stop
+  keep_logs
+  for log in server-stderr.log error.log cgi-stderr.log; do
+    if [ -s "$state/$log" ]; then
+      printf 'serve.sh: the end of %s:\n' "$state/$log"
+      tail -n 20 "$state/$log"
+    fi
+  done >&2
+  printf 'serve.sh: %s did not start; the logs are kept in %s\n' "$1" "$state" >&2
+  exit 1
+}
+
+# start LOG PROGRAM [ARGUMENT...]: starts PROGRAM, its standard error added
+# to the log LOG.  Each program runs in a session of its own, so that
+# stopping it can end whatever it left (scripts still running included), and
+# a Ctrl-C reaches only this script, which stops them in order.
 pids=
 start() {
+  log=$1
+  shift
   # shellcheck disable=SC2086 # as_user is a command, or nothing
-  setsid $as_user "$@" &
+  setsid $as_user "$@" 2>>"$state/$log" &
   pids="$! $pids"
   last=$!
 }
@@ -171,41 +198,36 @@ hard=$(ulimit -H -n)
 # shellcheck disable=SC3045
 ulimit -n "$hard" 2>/dev/null || true
 
-# A pid file left by a server that was killed would say "started" too soon.
+# A pid file left by a server that was killed would say "started" too soon;
+# what a server said before is no part of this start.
 rm -f "$state/lighttpd.pid" "$state/apache2.pid" "$state/nginx.pid"
+: >"$state/server-stderr.log"
 case $server in
   lighttpd)
-    start "$binary" -D -f "$here/lighttpd.conf"
+    start server-stderr.log "$binary" -D -f "$here/lighttpd.conf"
     pidfile=$state/lighttpd.pid what=lighttpd
     ;;
   apache2)
-    start "$binary" -d "$here" -f "$here/apache2.conf" -DFOREGROUND
+    start server-stderr.log "$binary" -d "$here" -f "$here/apache2.conf" -DFOREGROUND
     pidfile=$state/apache2.pid what="Apache httpd"
     ;;
   nginx)
     rm -f "$state/fcgiwrap.socket"
-    # Only the four pages are ever run, whatever nginx passes on.
-    start "$fcgiwrap" -c "$(nproc)" -s "unix:$state/fcgiwrap.socket" \
+    # Only the four pages are ever run, whatever nginx passes on.  What the
+    # scripts write to standard error reaches fcgiwrap's.
+    start cgi-stderr.log "$fcgiwrap" -c "$(nproc)" -s "unix:$state/fcgiwrap.socket" \
       -p "$HTMLPIECES_ROOT/settings.cgi" -p "$HTMLPIECES_ROOT/show.cgi" \
-      -p "$HTMLPIECES_ROOT/save.cgi" -p "$HTMLPIECES_ROOT/notice.cgi" \
-      2>>"$state/cgi-stderr.log"
-    wait_for "$state/fcgiwrap.socket" "$last" || { stop; fail "fcgiwrap did not start"; }
+      -p "$HTMLPIECES_ROOT/save.cgi" -p "$HTMLPIECES_ROOT/notice.cgi"
+    # nginx would answer 502 until the socket is there.
+    wait_for "$state/fcgiwrap.socket" "$last" || not_started fcgiwrap
     fill_in "$here/nginx.conf" "$state/nginx/nginx.conf"
     fill_in "$here/site/nginx.conf" "$state/nginx/site/nginx.conf"
-    start "$binary" -p "$state/nginx" -c "$state/nginx/nginx.conf" -e "$state/error.log"
+    start server-stderr.log "$binary" -p "$state/nginx" -c "$state/nginx/nginx.conf" -e "$state/error.log"
     pidfile=$state/nginx.pid what="nginx and fcgiwrap"
     ;;
 esac
 main=$last
-if ! wait_for "$pidfile" "$main"; then
-  stop
-  # A folder made here goes: what its error log says is said here.
-  if [ -n "$made_state" ] && [ -s "$state/error.log" ]; then
-    tail -n 20 "$state/error.log" >&2
-    fail "$what did not start"
-  fi
-  fail "$what did not start; its error log: $state/error.log"
-fi
+wait_for "$pidfile" "$main" || not_started "$what"
 printf 'serve.sh: %s on http://127.0.0.1:%s/htmlpieces/ (pid %s), serving %s; logs in %s\n' \
   "$what" "$HTMLPIECES_PORT" "$main" "$HTMLPIECES_ROOT" "$state${made_state:+ (removed when it stops)}" >&2
 

@@ -14,7 +14,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -471,6 +471,7 @@ function serverSuite(kind) {
       assert.deepEqual(await server.settle(), []);
       assert.deepEqual(server.errorLogFaults(), []);
       assert.equal(server.cgiStderr(), '');
+      assert.equal(server.serverStderr(), '');
       assert.equal(server.output, '');
     });
 
@@ -483,7 +484,8 @@ function serverSuite(kind) {
     test('serve.sh, sent SIGINT, stops everything it started and leaves only its logs', async () => {
       assert.ok(server.sessions.size >= 1, 'serve.sh started nothing that could be seen');
       assert.deepEqual(await server.stopped('SIGINT'), []);
-      const logs = ['cgi-stderr.log', 'error.log'];
+      assert.equal(server.serverStderr(), '', 'what the server wrote to standard error');
+      const logs = ['cgi-stderr.log', 'error.log', 'server-stderr.log'];
       assert.deepEqual(fs.readdirSync(server.state).filter((f) => !logs.includes(f)), [], server.state);
     });
   });
@@ -575,7 +577,67 @@ function serveSuite(kind) {
       await server.stop();
     }
   });
+
+  // What each server says when its port is taken, before it opens its
+  // error log.
+  const cannotBind = {
+    lighttpd: (port) => `can't bind to socket: 127.0.0.1:${port}: Address already in use`,
+    apache2: (port) => `could not bind to address 127.0.0.1:${port}`,
+    nginx: (port) => `bind() to 127.0.0.1:${port} failed (98: Address already in use)`,
+  };
+
+  test('a server that cannot start: the folder it made stays, and what the server said is shown', async () => {
+    const server = await prepareServer(kind, program, () => {}, { ownState: true });
+    const holder = net.createServer();
+    try {
+      const port = await freePort();
+      await new Promise((resolve) => holder.listen(port, '127.0.0.1', resolve));
+      const child = spawn(serveScript, [kind], { cwd: server.folder, stdio: ['ignore', 'pipe', 'pipe'],
+        env: { ...process.env, HTMLPIECES_PORT: String(port), HTMLPIECES_ROOT: server.docroot,
+          HTMLPIECES_SYS: server.program, TMPDIR: server.tmp } });
+      let output = '';
+      child.stdout.on('data', (c) => { output += c; });
+      child.stderr.on('data', (c) => { output += c; });
+      assert.equal(await exited(child, 20_000), 1, output);
+      const kept = / did not start; the logs are kept in (.*)\n$/.exec(output)?.[1];
+      assert.ok(kept, `serve.sh did not say where the logs are:\n${output}`);
+      assert.equal(path.dirname(kept), server.tmp);
+      assert.deepEqual(fs.readdirSync(server.tmp), [path.basename(kept)]);
+      const said = fs.readFileSync(path.join(kept, 'server-stderr.log'), 'utf8');
+      assert.ok(said.includes(cannotBind[kind](port)), `server-stderr.log:\n${said}`);
+      assert.ok(output.includes(said.trimEnd().split('\n').pop()), `serve.sh did not show it:\n${output}`);
+      // Only the logs: no socket, no configuration, no empty folder.
+      const logs = ['cgi-stderr.log', 'error.log', 'server-stderr.log'];
+      assert.deepEqual(fs.readdirSync(kept).filter((f) => !logs.includes(f)), []);
+    } finally {
+      holder.close();
+      await server.stop();
+    }
+  });
+
+  // nginx asks fcgiwrap's socket for each request, and answers 502 while
+  // there is none: serve.sh starts nginx, and says it serves, only once
+  // fcgiwrap listens, however late (here, an fcgiwrap that takes 1.5 s).
+  test('a page is served as soon as serve.sh says so, however late fcgiwrap listens',
+    { skip: kind !== 'nginx' && 'fcgiwrap serves nginx alone' }, async () => {
+      const real = spawnSync('sh', ['-c', 'PATH=$PATH:/usr/sbin:/sbin command -v fcgiwrap'],
+        { encoding: 'utf8' }).stdout.trim();
+      const server = await prepareServer(kind, program, (docroot) => {
+        const slow = path.join(path.dirname(docroot), 'bin', 'fcgiwrap');
+        fs.writeFileSync(slow, `#!/bin/sh\nsleep 1.5\nexec ${real} "$@"\n`, { mode: 0o755 });
+      }, { name: 'slow-fcgiwrap', pathFirst: 'bin' });
+      try {
+        assert.ok(await server.launch(), `serve.sh ${kind} did not start:\n${server.output}`);
+        const got = await fetch(`${server.base}/save.cgi?align=LEFT`);
+        assert.equal(got.status, 200);
+        assertBytes(Buffer.from(await got.arrayBuffer()), model.savePage({ align: 'LEFT' }), 'save.cgi');
+        assert.deepEqual(await server.stopped('SIGINT'), []);
+      } finally {
+        await server.stop();
+      }
+    });
 }
+
 
 for (const kind of servers) describe(kind, () => serverSuite(kind));
 for (const kind of servers) describe(`serve.sh ${kind}`, () => serveSuite(kind));

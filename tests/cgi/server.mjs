@@ -164,6 +164,8 @@ class Server {
       HTMLPIECES_STATE: this.state,
       HTMLPIECES_SYS: this.program,
     };
+    // Programs found first in a folder of the test's (options.pathFirst).
+    if (this.options.pathFirst) env.PATH = `${path.join(this.folder, this.options.pathFirst)}:${env.PATH}`;
     // serve.sh makes a state folder of its own in TMPDIR.
     if (this.options.ownState) {
       delete env.HTMLPIECES_STATE;
@@ -297,6 +299,12 @@ class Server {
     return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
   }
 
+  // What the servers themselves wrote to standard error.
+  serverStderr() {
+    const log = path.join(this.state, 'server-stderr.log');
+    return fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+  }
+
   // Every process still running on behalf of a request: a script (which
   // runs in its folder, as do the programs it starts) or the program.
   leftovers() {
@@ -326,7 +334,8 @@ class Server {
 // The folder of a serve.sh KIND for the program at programPath (relative to
 // the project root), not yet started; prepare(docroot) may change the copy of
 // the examples.  options.name is put in the folder's name; options.ownState
-// leaves serve.sh to make its state folder in the folder's tmp/.
+// leaves serve.sh to make its state folder in the folder's tmp/;
+// options.pathFirst names a folder in it that goes first in serve.sh's PATH.
 export async function prepareServer(kind, programPath, prepare = () => {}, options = {}) {
   const source = path.resolve(root, programPath);
   if (!fs.existsSync(source)) throw new Error(`program not found: ${source}`);
