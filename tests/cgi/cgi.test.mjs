@@ -17,6 +17,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { examples, freePort, prepareServer, root, servers, serveScript, startServer } from './server.mjs';
 import * as model from './model.mjs';
@@ -817,30 +818,52 @@ describe('save.cgi on its own', () => {
     }
   });
 
-  // The form is read once: no body of the limit's size, however it is made
-  // up, costs much more than one of letters.  Each figure is the median of
-  // three, each of them five runs; the margin keeps a busy machine from
-  // failing it (a walk of the body per field cost 2.5 to 4 times as much).
-  test('no body at the limit costs much more CPU than one of letters', async () => {
-    const cpuOf = async (body) => {
-      const runs = [];
-      for (let i = 0; i < 3; i += 1) {
-        let cpu = 0;
-        for (let j = 0; j < 5; j += 1) cpu += (await runSave({ CONTENT_LENGTH: String(bodyLimit) }, [body])).cpu;
-        runs.push(cpu / 5);
+  // Instructions, as callgrind counts them in save.cgi and in every program
+  // it runs, for one run with body on its standard input: a figure a busy
+  // machine does not move, where a few milliseconds of CPU swing by more
+  // than the ratio tested.  Resolves with the count and what it wrote.
+  function instructionsOf(body) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'htmlpieces-callgrind-'));
+    try {
+      const run = spawnSync('valgrind', ['--tool=callgrind', '--trace-children=yes',
+        `--log-file=${dir}/valgrind.log`, `--callgrind-out-file=${dir}/%p.out`,
+        '/bin/sh', path.join(examples, 'save.cgi')], { cwd: examples, input: body, maxBuffer: 1 << 24,
+        env: { PATH: '/usr/bin:/bin', REQUEST_METHOD: 'POST', CONTENT_LENGTH: String(body.length),
+          HTMLPIECES_SYS: path.resolve(root, program) } });
+      assert.equal(run.status, 0, fs.readFileSync(`${dir}/valgrind.log`, 'utf8'));
+      let count = 0;
+      for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.out'))) {
+        count += Number(/^summary: (\d+)$/m.exec(fs.readFileSync(path.join(dir, file), 'latin1'))[1]);
       }
-      return runs.sort((a, b) => a - b)[1];
-    };
-    const repeat = (text) => text.repeat(bodyLimit).slice(0, bodyLimit);
-    const plain = await cpuOf(`comment=${'x'.repeat(100 * 1024)}&unused=`.padEnd(bodyLimit, 'y'));
-    for (const [what, body] of [['&', repeat('&')], ['a&', repeat('a&')], ['a=&', repeat('a=&')],
-      ['body=&', repeat('body=&')], ['comment=%%%', `comment=${repeat('%')}`.slice(0, bodyLimit)]]) {
-      const cpu = await cpuOf(body);
-      console.log(`# save.cgi: ${(cpu * 1000).toFixed(0)} ms of CPU for ${what}..., ` +
-        `${(plain * 1000).toFixed(0)} ms for letters`);
-      assert.ok(cpu <= 1.8 * plain + 0.005, `${what}...: ${cpu} s of CPU against ${plain} s for letters`);
+      return { count, stdout: run.stdout };
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
     }
-  });
+  }
+
+  // The form is read once: no body of the limit's size, however it is made
+  // up, costs much more than one of letters.  Parsed once per field, as
+  // save.cgi once did, a body of "&" cost 5.4 times as many instructions as
+  // one of letters, and one of "a&" 3.8 times; read once, the most is 2.5
+  // times (a body of "body=&", every piece of it a field to keep).
+  test('no body at the limit costs many more instructions than one of letters',
+    { skip: spawnSync('valgrind', ['--version']).status !== 0 && 'no valgrind (apt-get install valgrind)' }, () => {
+      const repeat = (text) => text.repeat(bodyLimit).slice(0, bodyLimit);
+      const comment = 'x'.repeat(100 * 1024);
+      const letters = instructionsOf(`comment=${comment}&unused=`.padEnd(bodyLimit, 'y'));
+      assertBytes(letters.stdout, page({ comment }), 'letters');
+      const cases = [['&', repeat('&'), page({})], ['a&', repeat('a&'), page({})],
+        ['a=&', repeat('a=&'), page({})], ['body=&', repeat('body=&'), page({})],
+        ['comment=%%%', `comment=${repeat('%')}`.slice(0, bodyLimit), refused]];
+      for (const [what, body, want] of cases) {
+        const got = instructionsOf(body);
+        assertBytes(got.stdout, want, `${what}...`);
+        const ratio = got.count / letters.count;
+        console.log(`# save.cgi: ${(got.count / 1e6).toFixed(1)} M instructions for ${what}..., ` +
+          `${(letters.count / 1e6).toFixed(1)} M for letters (${ratio.toFixed(2)} times)`);
+        assert.ok(ratio <= 3, `${what}...: ${got.count} instructions against ${letters.count} for letters`);
+      }
+    });
 
   // One read call per byte, as a handler reading with dd ibs=1 makes, costs
   // about 0.4 s of CPU for such a body; read in blocks, with the fields
