@@ -25,7 +25,7 @@ cross_install() {
   local arch triple need=()
   for arch in "${CROSS_ARCHES[@]}"; do
     triple=$(cross_triple "$arch")
-    dpkg --print-foreign-architectures | grep -x "$arch" >/dev/null || dpkg --add-architecture "$arch"
+    grep -qx "$arch" <<<"$(dpkg --print-foreign-architectures)" || dpkg --add-architecture "$arch"
     command -v "$triple-g++" >/dev/null || need+=("g++-$triple")
     [ -f "/usr/lib/${triple/-gnu/-musl}/musl-gcc.specs" ] || need+=("musl-dev:$arch")
     command -v "$(cross_emulator "$arch")" >/dev/null || need+=(qemu-user-static)

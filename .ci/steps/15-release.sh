@@ -10,7 +10,8 @@ cmake --build --preset release >/dev/null
 program=build/release/sys.exe
 
 # Static: no program interpreter.  musl: its start-up code, none of glibc's.
-if readelf -lW "$program" | grep 'INTERP' >/dev/null; then
+headers=$(readelf -lW "$program")
+if grep -q 'INTERP' <<<"$headers"; then
   echo "$program is linked dynamically" >&2
   exit 1
 fi

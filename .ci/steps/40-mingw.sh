@@ -7,8 +7,9 @@ set -euo pipefail
 # The tables run in the ANSI code pages 932 and 1252, which Wine takes from
 # the locale of each program: these two locales must exist.
 locales=()
+have=$(locale -a 2>/dev/null || true)
 for name in ja_JP.UTF-8 en_US.UTF-8; do
-  locale -a 2>/dev/null | grep -ix "${name%.UTF-8}.utf8" >/dev/null || locales+=("$name")
+  grep -qix "${name%.UTF-8}.utf8" <<<"$have" || locales+=("$name")
 done
 
 need=()

@@ -14,9 +14,12 @@ set -euo pipefail
 start=$(date +%s)
 
 cross_install
+# (Each version's first line, taken from the whole: under pipefail,
+# "| head -n 1" fails when head leaves before the program has written.)
 for arch in "${CROSS_ARCHES[@]}"; do
-  echo "-- $arch: $("$(cross_triple "$arch")-g++" --version | head -n 1)," \
-       "$("$(cross_emulator "$arch")" --version | head -n 1)"
+  compiler=$("$(cross_triple "$arch")-g++" --version)
+  emulator=$("$(cross_emulator "$arch")" --version)
+  echo "-- $arch: ${compiler%%$'\n'*}, ${emulator%%$'\n'*}"
 done
 
 logs=$(mktemp -d)
@@ -51,7 +54,7 @@ glibc_fallback() {
   if cmake --preset release-armhf -B "$build" -DHTMLPIECES_LIBC=glibc \
        -DHTMLPIECES_WERROR=ON >"$logs/glibc.log" 2>&1 &&
      cmake --build "$build" -j 4 >>"$logs/glibc.log" 2>&1 &&
-     nm "$build/sys.exe" | grep -w __libc_setup_tls >/dev/null &&
+     grep -qw __libc_setup_tls <<<"$(nm "$build/sys.exe")" &&
      HTMLPIECES_EMULATOR=$(cross_emulator armhf) python3 tests/e2e/run_e2e.py \
        --program "$build/sys.exe" --convention native >>"$logs/glibc.log" 2>&1; then
     echo "release-armhf with glibc: end-to-end $(tail -n 1 "$logs/glibc.log")" >"$logs/glibc.result"

@@ -32,7 +32,7 @@ if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$work/findings")" ]; then
   echo "fuzz_run_command: finding (status $rc)"
   tail -n 60 "$work/log"
   for f in "$work/findings"/*; do
-    [ -e "$f" ] && { echo "-- $(basename "$f"):"; od -c "$f" | head -20; }
+    [ -e "$f" ] && { echo "-- $(basename "$f"):"; head -n 20 <<<"$(od -c "$f")"; }
   done
   exit 1
 fi

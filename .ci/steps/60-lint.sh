@@ -14,7 +14,7 @@ if [ ${#need[@]} -gt 0 ]; then
     -o DPkg::Lock::Timeout=600 "${need[@]}"
 fi
 
-echo "-- clang-format $(clang-format --version | grep -o '[0-9][0-9.]*' | head -1)"
+echo "-- clang-format $(grep -o -m 1 '[0-9][0-9.]*' <<<"$(clang-format --version)")"
 unformatted=()
 while IFS= read -r -d '' f; do
   if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then

@@ -19,11 +19,11 @@ command -v mandoc >/dev/null || need+=(mandoc)
   need+=(groff-base)
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
 
-echo "-- $(reuse --version | head -n 1)"
+echo "-- $(head -n 1 <<<"$(reuse --version)")"
 reuse lint --quiet 2>/dev/null || reuse lint
 echo "reuse lint: every file carries its copyright and licence"
 
-echo "-- $(man --version), $(nroff --version | head -n 1)"
+echo "-- $(man --version), $(head -n 1 <<<"$(nroff --version)")"
 python3 tests/man/render_widths.py
 python3 tests/man/check_pages.py
 bash tests/completion/completion_test.sh

@@ -13,9 +13,11 @@ step_start=$(date +%s)
 
 mapfile -t need < <(cgi_servers_missing)
 command -v node >/dev/null || need+=(nodejs)
+# The cost of a hostile body is counted in instructions.
+command -v valgrind >/dev/null || need+=(valgrind)
 [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
 no_system_servers
-echo "-- $(PATH=$PATH:/usr/sbin lighttpd -v); $(/usr/sbin/apache2 -v | head -1);" \
+echo "-- $(PATH=$PATH:/usr/sbin lighttpd -v); $(head -n 1 <<<"$(/usr/sbin/apache2 -v)");" \
   "$(/usr/sbin/nginx -v 2>&1); fcgiwrap $(dpkg-query -W -f '${Version}' fcgiwrap); node $(node --version)"
 
 build=build/ci-cgi

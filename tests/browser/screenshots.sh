@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! fc-list :lang=ja 2>/dev/null | grep -q .; then
+if [ -z "$(fc-list :lang=ja 2>/dev/null)" ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o DPkg::Lock::Timeout=600 fonts-ipafont-gothic
