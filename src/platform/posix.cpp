@@ -3,8 +3,8 @@
 // POSIX systems, Linux first: the platform's answers (platform.h).
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -217,7 +217,7 @@ struct clone_range {  // struct file_clone_range
   std::uint64_t from, length, to;
 };
 constexpr unsigned long clone_range_call = _IOW(0x94, 13, clone_range);  // FICLONERANGE
-struct map_extent {  // struct fiemap_extent
+struct map_extent {                                                      // struct fiemap_extent
   std::uint64_t logical, physical, length, reserved64[2];
   std::uint32_t flags, reserved[3];
 };
@@ -243,10 +243,10 @@ int control(int fd, unsigned long request, void* argument) {
 
 // What a file system does with a write over blocks a file has.
 enum class overwrites : unsigned char {
-  in_place,     // in the same blocks: only holes and growth need room
-  sharing,      // in place, but for blocks the file shares with a copy
-  elsewhere,    // in new blocks, and a range can be cloned (copy on write)
-  not_known,    // every block of the page may need room
+  in_place,   // in the same blocks: only holes and growth need room
+  sharing,    // in place, but for blocks the file shares with a copy
+  elsewhere,  // in new blocks, and a range can be cloned (copy on write)
+  not_known,  // every block of the page may need room
 };
 
 struct file_system_row {
@@ -444,7 +444,7 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
   overwrites how = how_overwritten(fd);
   if (how == overwrites::sharing)
     how = shares_blocks(fd, at, static_cast<std::int64_t>(end)) ? overwrites::elsewhere
-                                                                 : overwrites::in_place;
+                                                                : overwrites::in_place;
   const std::uint64_t whole = room.blocks(size);
   const std::uint64_t needed =
       how == overwrites::in_place ? blocks_to_fill(fd, room, at, size, info.st_size) : whole;

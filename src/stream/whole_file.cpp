@@ -76,8 +76,8 @@ void take_back() {
     if (!run.all_held)
       return;
     const auto left = static_cast<std::uint64_t>(run.old_end - run.start);
-    write_file_at(run.fd, run.held, static_cast<std::size_t>(run.written < left ? run.written : left),
-                  run.start);
+    write_file_at(run.fd, run.held,
+                  static_cast<std::size_t>(run.written < left ? run.written : left), run.start);
   }
   if (end > run.old_end && file_size(run.fd) == end)
     cut_file(run.fd, run.old_end);
