@@ -4,6 +4,8 @@
 // they are the file's last: another writer's bytes after them stay.  Real
 // files in a temporary folder, a write stopped by a file size limit.
 #ifndef _WIN32
+#include "stream/whole_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +14,6 @@
 
 #include <cstdlib>
 #include <string>
-
-#include "stream/whole_file.h"
 
 namespace htmlpieces {
 namespace {
