@@ -252,31 +252,36 @@ enum class overwrites : unsigned char {
 struct file_system_row {
   unsigned long magic;  // statfs's f_type
   overwrites how;
+  // The blocks the file's own map may need to take in a new range (ext4's
+  // extent tree, ext2's indirect blocks, XFS's block map): a reservation
+  // refused for want of them marks the file changed.
+  unsigned char map_blocks;
 };
 
 // clang-format off
 constexpr file_system_row file_systems[] = {
-    {0xEF53,     overwrites::in_place},   // ext2, ext3, ext4
-    {0x01021994, overwrites::in_place},   // tmpfs
-    {0x4d44,     overwrites::in_place},   // vfat, msdos
-    {0x2011BAB0, overwrites::in_place},   // exfat
-    {0x58465342, overwrites::sharing},    // XFS: a copy made with cp --reflink shares blocks
-    {0x9123683E, overwrites::elsewhere},  // btrfs
-    {0xca451a4e, overwrites::elsewhere},  // bcachefs
+    {0xEF53,     overwrites::in_place,  1},  // ext2, ext3, ext4
+    {0x01021994, overwrites::in_place,  0},  // tmpfs
+    {0x4d44,     overwrites::in_place,  0},  // vfat, msdos: the table has room for every cluster
+    {0x2011BAB0, overwrites::in_place,  0},  // exfat
+    {0x58465342, overwrites::sharing,   1},  // XFS: a copy made with cp --reflink shares blocks
+    {0x9123683E, overwrites::elsewhere, 1},  // btrfs
+    {0xca451a4e, overwrites::elsewhere, 1},  // bcachefs
 };
 // clang-format on
+constexpr file_system_row not_known = {0, overwrites::not_known, 1};
 
-overwrites how_overwritten(int fd) {
+const file_system_row& file_system_of(int fd) {
 #ifdef __linux__
   struct statfs kind;
   if (fstatfs(fd, &kind) == 0)
     for (const file_system_row& row : file_systems)
       if (static_cast<unsigned long>(kind.f_type) == row.magic)
-        return row.how;
+        return row;
 #else
   (void)fd;
 #endif
-  return overwrites::not_known;
+  return not_known;
 }
 
 // True when a block of [from, to) is shared with another file, or when the
@@ -391,7 +396,9 @@ constexpr std::size_t most_holes = 64;
 // as data, so the ranges are noted before the first is asked for: on
 // failure each is made a hole again and the blocks past the end go with a
 // cut at the file's length.  The file's length and bytes never change.
-int reserve(int fd, std::int64_t at, std::uint64_t size, std::int64_t file_size) {
+// `blocks_before` is what the file took before the first.
+int reserve(int fd, std::int64_t at, std::uint64_t size, std::int64_t file_size,
+            std::uint64_t blocks_before) {
   const std::int64_t end = at + static_cast<std::int64_t>(size);
   byte_range ranges[most_holes + 1];
   std::size_t count = 0;
@@ -412,6 +419,11 @@ int reserve(int fd, std::int64_t at, std::uint64_t size, std::int64_t file_size)
       continue;
     if (reserved == 0 && i == 0)
       return 0;
+    // Nothing taken, nothing to give back: a cut, even to the same length,
+    // would mark the file changed.
+    struct stat now;
+    if (fstat(fd, &now) == 0 && static_cast<std::uint64_t>(now.st_blocks) == blocks_before)
+      return -1;
 #ifdef __linux__
     for (std::size_t j = 0; j <= i; ++j)
       if (ranges[j].from < file_size)
@@ -441,14 +453,15 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
       counts.f_frsize == 0)
     return {};
   const disk_room room = {counts.f_frsize, counts.f_bavail};
-  overwrites how = how_overwritten(fd);
+  const file_system_row& file_system = file_system_of(fd);
+  overwrites how = file_system.how;
   if (how == overwrites::sharing)
     how = shares_blocks(fd, at, static_cast<std::int64_t>(end)) ? overwrites::elsewhere
                                                                 : overwrites::in_place;
   const std::uint64_t whole = room.blocks(size);
   const std::uint64_t needed =
       how == overwrites::in_place ? blocks_to_fill(fd, room, at, size, info.st_size) : whole;
-  if (needed > room.free)
+  if (needed > 0 && needed + file_system.map_blocks > room.free)
     return {};
   // Beside the file, past both its end and the page's, from a block's
   // start: the clone moves whole blocks.
@@ -459,7 +472,7 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
   if (how == overwrites::elsewhere && static_cast<std::uint64_t>(at) % room.block == 0 &&
       !beyond_size_limit(beside + whole * room.block))
     return {page_room::beside, static_cast<std::int64_t>(beside)};
-  switch (reserve(fd, at, size, info.st_size)) {
+  switch (reserve(fd, at, size, info.st_size, static_cast<std::uint64_t>(info.st_blocks))) {
     case 1:
       return {page_room::in_place, -1};
     case 0:

@@ -79,29 +79,48 @@ def free_room(folder):
     return info.f_bavail * info.f_frsize
 
 
-def fill(folder, leave=0):
-    """Takes the free room of the file system at `folder` but `leave` bytes
-    (to within a block), with a file of its own: reserved in one call where
-    the file system can, then written to the last block.  The room left is
-    that of a file of `leave` bytes written first and removed at the end: a
-    cut would free nothing on btrfs, which frees an extent only when no byte
-    of it is left."""
-    spare = os.path.join(folder, "spare")
-    if leave:
-        with open(spare, "wb") as f:
-            f.write(b"s" * leave)
-    path = os.path.join(folder, "filler")
+def take_the_rest(path):
+    """Appends to the file at `path` until its file system is full: reserved
+    in one call where the file system can, then written to the last block."""
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
     try:
         with contextlib.suppress(OSError):
-            os.posix_fallocate(fd, 0, max(0, free_room(folder) - (1 << 20)))
+            os.posix_fallocate(fd, os.fstat(fd).st_size,
+                               max(0, free_room(os.path.dirname(path)) - (1 << 20)))
         for size in (1 << 16, 1 << 10, 1):
             with contextlib.suppress(OSError):
                 while True:
                     os.write(fd, b"\0" * size)
         os.fsync(fd)
+        # A write is refused while the room it might need for its file's
+        # map is not free (ext4 counts the worst case for data not yet on
+        # the disk); a reservation takes what is left, block by block.
+        block = os.statvfs(path).f_frsize
+        with contextlib.suppress(OSError):
+            while free_room(os.path.dirname(path)) > 0:
+                os.posix_fallocate(fd, os.fstat(fd).st_size, block)
+        os.fsync(fd)
     finally:
         os.close(fd)
+
+
+def fill(folder, leave=0):
+    """Takes the free room of the file system at `folder` but `leave` bytes
+    (to within a block), with a file of its own.  A file system may free
+    blocks once the filler is closed (ext4 gives back what it set aside for
+    the file's next writes): it is filled again until none are left.  The
+    room left is that of a file of `leave` bytes written first and removed at
+    the end: a cut would free nothing on btrfs, which frees an extent only
+    when no byte of it is left."""
+    spare = os.path.join(folder, "spare")
+    if leave:
+        with open(spare, "wb") as f:
+            f.write(b"s" * leave)
+    for _ in range(10):
+        take_the_rest(os.path.join(folder, "filler"))
+        os.sync()
+        if free_room(folder) == 0:
+            break
     if leave:
         os.unlink(spare)
     os.sync()

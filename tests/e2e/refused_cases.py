@@ -343,8 +343,14 @@ def second_reservation_fails(pieces):
             blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
             room = free_room(small)
             problems = run_over_file(command, small, inject="fallocate:error=ENOSPC:when=2")
-            problems += kept_as_it_was(small, TWO_HOLES, ino, blocks)
-            if free_room(small) != room:
+            problems += kept_as_it_was(small, TWO_HOLES, ino)
+            # ext4 may keep a block of the extent tree the reservation grew:
+            # the file's own map, not room taken for the page's bytes.
+            block = os.statvfs(small).f_frsize
+            now = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            if not blocks <= now <= blocks + block // 512:
+                problems.append(f"the file takes {now} blocks, it took {blocks}")
+            if not room - block <= free_room(small) <= room:
                 problems.append(f"the disk has {free_room(small)} bytes free, it had {room}")
             return problems
         return on_small(folder, "ext4", work)
