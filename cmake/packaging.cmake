@@ -48,6 +48,7 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/windows/page.bat DESTINATION examples/windows)
 else()
   find_program(HTMLPIECES_GZIP gzip REQUIRED)
+  find_program(HTMLPIECES_TAR tar REQUIRED)  # GNU tar, for cmake/cpack_sorted_archive.cmake
   set(docs ${CMAKE_CURRENT_BINARY_DIR}/documents)
   file(MAKE_DIRECTORY ${docs}/ja)
   htmlpieces_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/sys.exe.1 ${docs}/sys.exe.1.gz)
@@ -120,6 +121,9 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
                              ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake
                              ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_deb_layout.cmake)
 set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_sorted_archive.cmake)
+set(CPACK_HTMLPIECES_GZIP ${HTMLPIECES_GZIP})
+set(CPACK_HTMLPIECES_TAR ${HTMLPIECES_TAR})
 # Every time stamp in the packages is the time of the last commit (see the
 # file), so that two builds of one commit give the same bytes.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_time.cmake)
@@ -127,20 +131,15 @@ set(CPACK_HTMLPIECES_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Every package's name says its architecture, in Debian's names (the RPM's
 # in the RPM family's, packaging_rpm.cmake): a cross build's from its
-# toolchain file (cmake/linux-ARCH.cmake), else from the processor's, one
-# PROCESSOR=NAME a row.
-set(HTMLPIECES_DEBIAN_ARCHES x86_64=amd64 aarch64=arm64 armv7l=armhf armv8l=armhf)
+# toolchain file (cmake/linux-ARCH.cmake), else from the processor's.
+include(cmake/package_arches.cmake)
 if(WIN32)
   set(HTMLPIECES_PACKAGE_ARCH x64)  # as Windows names x86-64
 elseif(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
   set(HTMLPIECES_PACKAGE_ARCH ${HTMLPIECES_DEBIAN_ARCH})
 else()
-  string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} HTMLPIECES_PACKAGE_ARCH)
-  foreach(row IN LISTS HTMLPIECES_DEBIAN_ARCHES)
-    if(row MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL HTMLPIECES_PACKAGE_ARCH)
-      set(HTMLPIECES_PACKAGE_ARCH ${CMAKE_MATCH_2})
-    endif()
-  endforeach()
+  string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} processor)
+  htmlpieces_arch_name(${processor} 0 HTMLPIECES_PACKAGE_ARCH)
 endif()
 
 if(WIN32)

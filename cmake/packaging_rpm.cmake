@@ -11,15 +11,7 @@ if(WIN32)
   return()  # the Windows build makes its .zip only
 endif()
 
-# The RPM name of the architecture, from its Debian name (packaging.cmake):
-# one DEBIAN=RPM a row.
-set(HTMLPIECES_RPM_ARCHES amd64=x86_64 arm64=aarch64 armhf=armv7hl)
-set(HTMLPIECES_RPM_ARCH ${HTMLPIECES_PACKAGE_ARCH})
-foreach(row IN LISTS HTMLPIECES_RPM_ARCHES)
-  if(row MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL HTMLPIECES_PACKAGE_ARCH)
-    set(HTMLPIECES_RPM_ARCH ${CMAKE_MATCH_2})
-  endif()
-endforeach()
+htmlpieces_arch_name(${HTMLPIECES_PACKAGE_ARCH} 1 HTMLPIECES_RPM_ARCH)
 
 find_program(HTMLPIECES_RPMBUILD rpmbuild)
 if(HTMLPIECES_RPMBUILD)
