@@ -9,7 +9,7 @@
 # 82-rpm.sh check the packages of that folder (and run this step first, so
 # that each can run on its own); 85-reproducible.sh makes it twice.
 set -Eeuo pipefail
-trap 'echo "78-dist.sh: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'echo "78-dist.sh: stopped at line $LINENO: ${BASH_COMMAND%%$'"'"'\n'"'"'*}" >&2' ERR
 . .ci/lib/apt.sh
 . .ci/lib/cross.sh
 

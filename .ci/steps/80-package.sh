@@ -11,7 +11,7 @@
 # completion by zsh, each typed into on a terminal, and the package's
 # removal.  First, mandoc -T lint on both manual pages.
 set -Eeuo pipefail
-trap 'echo "80-package.sh: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+trap 'echo "80-package.sh: stopped at line $LINENO: ${BASH_COMMAND%%$'"'"'\n'"'"'*}" >&2' ERR
 . .ci/lib/apt.sh
 . .ci/lib/cross.sh
 
