@@ -79,9 +79,9 @@ rpm_layout() {
 
 fail() { echo "82-rpm.sh: FAILED: $*"; exit 1; }
 
-# The whole check for Debian architecture $1, in a subshell of its own; its
-# last line is its result.
-check_arch() (
+# The whole check for Debian architecture $1, run as a job of its own (a
+# failure ends that job, and says where, once); its last line is its result.
+check_arch() {
   local arch=$1 run=() rarch want
   rarch=$(rpm_arch "$arch")
   [ "$arch" = "$native" ] || run=("$(cross_emulator "$arch")")
@@ -204,12 +204,12 @@ check_arch() (
   echo "$arch: $(basename "$rpm"): end-to-end against the root's /usr/bin/sys.exe" \
        "${run[*]:+under ${run[*]} }$(tail -n 1 <<<"$e2e"); sys ver through both names;" \
        "both manuals, the documents and both completions found; removed, the root as before"
-)
+}
 
 # Where there is no rpmbuild (hidden in a mount namespace of this step's
 # own), cpack still makes the .deb and the .tar.gz and says in one line
 # that there is no RPM.
-check_no_rpmbuild() (
+check_no_rpmbuild() {
   local build=build/ci-norpm out
   rm -rf "$build"
   out=$(unshare --mount bash -c '
@@ -226,7 +226,7 @@ check_no_rpmbuild() (
   [ "$got" = "$(printf '%s\n' "htmlpieces-$version-Linux-$native.tar.gz" "htmlpieces_${version}_$native.deb")" ] ||
     fail "without rpmbuild cpack made [$got]"
   echo "without rpmbuild: cpack made ${got//$'\n'/ } and said: $said"
-)
+}
 
 pids=()
 for arch in "${arches[@]}"; do
