@@ -121,6 +121,8 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
                              ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake
                              ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_deb_layout.cmake)
 set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
+find_program(HTMLPIECES_CHMOD chmod)
+set(CPACK_HTMLPIECES_CHMOD ${HTMLPIECES_CHMOD})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_sorted_archive.cmake)
 set(CPACK_HTMLPIECES_GZIP ${HTMLPIECES_GZIP})
 set(CPACK_HTMLPIECES_TAR ${HTMLPIECES_TAR})
@@ -172,4 +174,7 @@ else()
 endif()
 
 include(cmake/packaging_rpm.cmake)
+# Last of the scripts before packing: the modes the umask of whoever builds
+# left in the staging folder become the same for everyone.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_modes.cmake)
 include(CPack)
