@@ -8,6 +8,10 @@
 if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
   return()
 endif()
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(epoch STREQUAL "")
+  string(TIMESTAMP epoch "%s")  # cpack_time.cmake has said that there is no commit time
+endif()
 get_filename_component(parent ${CPACK_TEMPORARY_DIRECTORY} DIRECTORY)
 get_filename_component(top ${CPACK_TEMPORARY_DIRECTORY} NAME)
 list(GET CPACK_PACKAGE_FILES 0 package)
@@ -17,7 +21,7 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
   # out of its header.
   execute_process(
     COMMAND ${CPACK_HTMLPIECES_TAR} --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
-                --mtime=@$ENV{SOURCE_DATE_EPOCH} -cf - ${top}
+                --mtime=@${epoch} -cf - ${top}
     COMMAND ${CPACK_HTMLPIECES_GZIP} -9n
     WORKING_DIRECTORY ${parent} OUTPUT_FILE ${package} RESULTS_VARIABLE rc)
 else()
@@ -27,11 +31,21 @@ else()
   file(GLOB_RECURSE entries LIST_DIRECTORIES false RELATIVE ${parent} ${parent}/${top}/*)
   list(JOIN entries "\n" list)
   file(WRITE ${parent}/entries.txt "${list}\n")
-  string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${package} --format=zip "--mtime=${mtime}"
-            --files-from=${parent}/entries.txt
-    WORKING_DIRECTORY ${parent} RESULTS_VARIABLE rc)
+  # Python's zipfile writes each entry's one time and mode alone;
+  # cmake -E tar, where there is no Python, the file's access and change
+  # times as well, which differ from one build to the next.
+  if(CPACK_HTMLPIECES_PYTHON)
+    execute_process(
+      COMMAND ${CPACK_HTMLPIECES_PYTHON} ${CPACK_HTMLPIECES_SOURCE_DIR}/cmake/sorted_zip.py ${package}
+              ${parent} ${parent}/entries.txt ${epoch}
+      RESULTS_VARIABLE rc)
+  else()
+    string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E tar cf ${package} --format=zip "--mtime=${mtime}"
+              --files-from=${parent}/entries.txt
+      WORKING_DIRECTORY ${parent} RESULTS_VARIABLE rc)
+  endif()
 endif()
 if(NOT rc MATCHES "^0(;0)*$")
   message(FATAL_ERROR "making ${package} again, sorted, failed: ${rc}")

@@ -68,7 +68,9 @@ foreach(row IN LISTS dist_builds)
     BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
     CMAKE_ARGS ${args}
     BUILD_ALWAYS ON
-    INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -C Release
+    # cpack under a umask of 022: the .deb's ar members take the modes of
+    # the files cpack makes for them.
+    INSTALL_COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/umask_022.sh ${CMAKE_CPACK_COMMAND} -C Release
     STEP_TARGETS build)
   list(APPEND targets dist_${name})
 endforeach()

@@ -126,6 +126,8 @@ set(CPACK_HTMLPIECES_CHMOD ${HTMLPIECES_CHMOD})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_sorted_archive.cmake)
 set(CPACK_HTMLPIECES_GZIP ${HTMLPIECES_GZIP})
 set(CPACK_HTMLPIECES_TAR ${HTMLPIECES_TAR})
+find_program(HTMLPIECES_PYTHON python3)  # for the .zip, cmake/sorted_zip.py
+set(CPACK_HTMLPIECES_PYTHON ${HTMLPIECES_PYTHON})
 # Every time stamp in the packages is the time of the last commit (see the
 # file), so that two builds of one commit give the same bytes.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_time.cmake)
