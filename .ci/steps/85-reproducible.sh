@@ -46,7 +46,8 @@ builds=(
 # Clones the commit and builds its release, as row $1 of builds says; the
 # clone is made under the build's umask too, as its user would make it.
 build_release() {
-  local folder host mask environment
+  local folder host mask environment began
+  began=$(date +%s)
   IFS='|' read -r folder host mask environment <<<"$1"
   local dir=$work/$folder
   read -ra environment <<<"$environment"
@@ -60,7 +61,7 @@ build_release() {
       sh "$host"
   ) >"$dir.log" 2>&1 || { tail -n 40 "$dir.log"; fail "the build in $folder failed (above, the end of its log)"; }
   [ -f "$dir/build/dist/htmlpieces-$version/SHA256SUMS" ] || fail "the build in $folder made no release"
-  echo "-- built in $(( $(date +%s) - start )) s: $folder on host $host, umask $mask, ${environment[*]//$work/…}"
+  echo "-- built in $(( $(date +%s) - began )) s: $folder on host $host, umask $mask, ${environment[*]//$work/…}"
 }
 
 start=$(date +%s)
