@@ -230,18 +230,24 @@ check_installed() {
        "kestrolo.exe; both manuals found; bash-completion and zsh complete both names; removed again"
 }
 
-# The two ways to complete under a prefix of its own, as the packages guide
-# gives them: bash-completion with the prefix on XDG_DATA_DIRS, zsh with its
-# folder on fpath.
+# Completion under a prefix of its own, with the two lines the packages
+# guide gives for /opt/htmlpieces (here below $work): bash-completion with
+# the XDG_DATA_DIRS that its line makes where the variable was unset, zsh
+# with the folder its fpath line puts first.
 check_prefix() {
-  local prefix=$work/opt/htmlpieces
+  local prefix=$work/opt/htmlpieces lines xdg folder
   cmake --install build/dist/"$native" --prefix "$prefix" >/dev/null
-  XDG_DATA_DIRS=$prefix/share:/usr/local/share:/usr/share \
-    python3 tests/completion/terminal_test.py --bash-completion >"$work/prefix.log" 2>&1 ||
-    { cat "$work/prefix.log"; fail "bash-completion under --prefix"; }
-  python3 tests/completion/zsh_terminal_test.py "$prefix/share/zsh/site-functions" >"$work/prefix.log" 2>&1 ||
-    { cat "$work/prefix.log"; fail "zsh under --prefix"; }
-  echo "-- under --prefix: bash-completion completes through XDG_DATA_DIRS, zsh through fpath"
+  mapfile -t lines < <(sed -n -e 's|^    \(export XDG_DATA_DIRS=/opt/htmlpieces/.*\)$|\1|p' \
+                             -e 's|^    fpath=(\(/opt/htmlpieces/[^ ]*\) \$fpath)$|\1|p' doc/packages.md)
+  [ ${#lines[@]} = 2 ] || fail "doc/packages.md gives no XDG_DATA_DIRS and fpath lines for /opt/htmlpieces"
+  xdg=$(env -u XDG_DATA_DIRS bash -c "${lines[0]//\/opt\/htmlpieces/$prefix}"'; echo "$XDG_DATA_DIRS"')
+  folder=${lines[1]/\/opt\/htmlpieces/$prefix}
+  XDG_DATA_DIRS=$xdg python3 tests/completion/terminal_test.py --bash-completion >"$work/prefix.log" 2>&1 ||
+    { cat "$work/prefix.log"; fail "bash-completion under --prefix, XDG_DATA_DIRS=$xdg"; }
+  python3 tests/completion/zsh_terminal_test.py "$folder" >"$work/prefix.log" 2>&1 ||
+    { cat "$work/prefix.log"; fail "zsh under --prefix, fpath=($folder \$fpath)"; }
+  echo "-- under --prefix, the packages guide's lines: bash-completion completes through" \
+       "XDG_DATA_DIRS=${xdg//$work/…}, zsh through fpath"
 }
 
 start=$(date +%s)
