@@ -18,3 +18,6 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     message(WARNING "no commit time and no SOURCE_DATE_EPOCH: the packages carry today's times")
   endif()
 endif()
+# The .zip's time stamps are MS-DOS times, which have no time zone: libarchive
+# writes them in the local one.  UTC, so that they depend on the commit alone.
+set(ENV{TZ} UTC)

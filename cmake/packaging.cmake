@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The htmlpieces authors
 # SPDX-License-Identifier: MIT
-# Installation of the manuals and the package's documents, and the packages
-# that CPack makes from an install: a .deb and a .tar.gz on Linux, a .zip for
-# the Windows build.  (The program and its second name are installed by the
-# top CMakeLists.txt.)
+# Installation of the manuals, the completions and the documents, and the
+# packages that CPack makes from an install: a .deb and a .tar.gz on Linux, a
+# .zip for the Windows build.  (The program and its second name are installed
+# by the top CMakeLists.txt.)
 
 # The project has no mail address of its own: whoever builds packages for
 # others names themselves here (-DHTMLPIECES_MAINTAINER="Name <address>").
@@ -20,12 +20,35 @@ function(htmlpieces_gzip source output)
   set_property(GLOBAL APPEND PROPERTY HTMLPIECES_DOCUMENTS ${output})
 endfunction()
 
+# Folders the install makes get these modes whatever the umask of whoever
+# builds, so that two builds pack the same bytes.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The READMEs, NEWS (NEWS.ja.md too, once it is there) and the guides in both
+# languages with their pictures, into DESTINATION laid out as in the source
+# tree, so that the links between them lead where they do there.
+function(htmlpieces_install_documents destination)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB news CONFIGURE_DEPENDS ${source}/NEWS*.md)
+  install(FILES ${source}/README.md ${source}/README.ja.md ${news} DESTINATION ${destination})
+  foreach(folder IN ITEMS doc doc/ja)
+    file(GLOB guides CONFIGURE_DEPENDS ${source}/${folder}/*.md)
+    install(FILES ${guides} DESTINATION ${destination}/${folder})
+  endforeach()
+  file(GLOB pictures CONFIGURE_DEPENDS ${source}/doc/images/*.png)
+  install(FILES ${pictures} DESTINATION ${destination}/doc/images)
+endfunction()
+
 if(WIN32)
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_SOURCE_DIR}/README.ja.md
-                ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-          DESTINATION .)
+  # The .zip: the documents at its top, with LICENSE, which the READMEs link
+  # to, and the batch file example.
+  htmlpieces_install_documents(.)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/windows/page.bat DESTINATION examples/windows)
 else()
   find_program(HTMLPIECES_GZIP gzip REQUIRED)
+  find_program(HTMLPIECES_TAR tar REQUIRED)  # GNU tar, for cmake/cpack_sorted_archive.cmake
   set(docs ${CMAKE_CURRENT_BINARY_DIR}/documents)
   file(MAKE_DIRECTORY ${docs}/ja)
   htmlpieces_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/sys.exe.1 ${docs}/sys.exe.1.gz)
@@ -46,8 +69,20 @@ else()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/htmlpieces.bash
           DESTINATION ${completions} RENAME sys.exe)
   htmlpieces_install_symlink(sys.exe ${completions}/kestrolo.exe)
+  # zsh: compinit loads a #compdef file from a folder on $fpath.  This one
+  # is where zsh looks under its own prefix (so /usr/local as well), and the
+  # RPM family's; the .deb has it where Debian's zsh looks
+  # (cmake/cpack_deb_layout.cmake).
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/completion/_htmlpieces
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions)
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/htmlpieces)
+          DESTINATION ${doc_dir})
+  # The documents are not compressed, so that their links work where they are
+  # installed.  The READMEs' LICENSE is the copyright file, which holds the
+  # same licence (lintian reports a second licence file, not a link).
+  htmlpieces_install_documents(${doc_dir})
+  htmlpieces_install_symlink(copyright ${doc_dir}/LICENSE)
   # The lintian override belongs to the packages only: a plain cmake --install
   # leaves it out, and CPack installs its component beside the rest.
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/doc/lintian-overrides
@@ -83,17 +118,39 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 # Both packages carry the program stripped, as Debian ships programs.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_strip.cmake
-                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake)
+                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_licence.cmake
+                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_deb_layout.cmake)
 set(CPACK_HTMLPIECES_STRIP ${CMAKE_STRIP})
+find_program(HTMLPIECES_CHMOD chmod)
+set(CPACK_HTMLPIECES_CHMOD ${HTMLPIECES_CHMOD})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_sorted_archive.cmake)
+set(CPACK_HTMLPIECES_GZIP ${HTMLPIECES_GZIP})
+set(CPACK_HTMLPIECES_TAR ${HTMLPIECES_TAR})
+find_program(HTMLPIECES_PYTHON python3)  # for the .zip, cmake/sorted_zip.py
+set(CPACK_HTMLPIECES_PYTHON ${HTMLPIECES_PYTHON})
 # Every time stamp in the packages is the time of the last commit (see the
 # file), so that two builds of one commit give the same bytes.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_time.cmake)
 set(CPACK_HTMLPIECES_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
+# Every package's name says its architecture, in Debian's names (the RPM's
+# in the RPM family's, packaging_rpm.cmake): a cross build's from its
+# toolchain file (cmake/linux-ARCH.cmake), else from the processor's.
+include(cmake/package_arches.cmake)
+if(WIN32)
+  set(HTMLPIECES_PACKAGE_ARCH x64)  # as Windows names x86-64
+elseif(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
+  set(HTMLPIECES_PACKAGE_ARCH ${HTMLPIECES_DEBIAN_ARCH})
+else()
+  string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} processor)
+  htmlpieces_arch_name(${processor} 0 HTMLPIECES_PACKAGE_ARCH)
+endif()
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows)
+  set(CPACK_SYSTEM_NAME windows-${HTMLPIECES_PACKAGE_ARCH})
 else()
+  set(CPACK_SYSTEM_NAME Linux-${HTMLPIECES_PACKAGE_ARCH})
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HTMLPIECES_MAINTAINER}")
@@ -104,9 +161,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
   if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
     # A cross build's packages are for its architecture, not dpkg's own
-    # (cmake/linux-arm64.cmake, linux-armhf.cmake); the .tar.gz says it too.
+    # (cmake/linux-arm64.cmake, linux-armhf.cmake).
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HTMLPIECES_DEBIAN_ARCH})
-    set(CPACK_SYSTEM_NAME Linux-${HTMLPIECES_DEBIAN_ARCH})
   endif()
   if(NOT HTMLPIECES_STATIC)
     # A dynamic program needs the C and C++ run-time libraries.
@@ -120,4 +176,7 @@ else()
 endif()
 
 include(cmake/packaging_rpm.cmake)
+# Last of the scripts before packing: the modes the umask of whoever builds
+# left in the staging folder become the same for everyone.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_modes.cmake)
 include(CPack)

@@ -11,23 +11,7 @@ if(WIN32)
   return()  # the Windows build makes its .zip only
 endif()
 
-# The RPM name of the architecture, from the Debian name of a cross build's
-# (cmake/linux-ARCH.cmake), else from the processor's: one NAME=RPM_NAME a row.
-set(HTMLPIECES_RPM_ARCHES
-  amd64=x86_64 x86_64=x86_64
-  arm64=aarch64 aarch64=aarch64
-  armhf=armv7hl armv7l=armv7hl armv8l=armv7hl)
-if(CMAKE_CROSSCOMPILING AND HTMLPIECES_DEBIAN_ARCH)
-  set(arch_name ${HTMLPIECES_DEBIAN_ARCH})
-else()
-  set(arch_name ${CMAKE_SYSTEM_PROCESSOR})
-endif()
-set(HTMLPIECES_RPM_ARCH ${arch_name})
-foreach(row IN LISTS HTMLPIECES_RPM_ARCHES)
-  if(row MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL arch_name)
-    set(HTMLPIECES_RPM_ARCH ${CMAKE_MATCH_2})
-  endif()
-endforeach()
+htmlpieces_arch_name(${HTMLPIECES_PACKAGE_ARCH} 1 HTMLPIECES_RPM_ARCH)
 
 find_program(HTMLPIECES_RPMBUILD rpmbuild)
 if(HTMLPIECES_RPMBUILD)
@@ -54,11 +38,13 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/rpm_changelog.in
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/documents/rpm_changelog)
 set(CPACK_RPM_DEFAULT_USER root)
 set(CPACK_RPM_DEFAULT_GROUP root)
-# Directories of the system (the filesystem package's on the RPM family),
-# which the package uses but does not own.
+# Directories the package uses but does not own: the system's (the
+# filesystem package's on the RPM family), and the completion folders, which
+# belong to bash-completion and zsh there.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/licenses /usr/share/man /usr/share/man/man1 /usr/share/man/ja
-    /usr/share/man/ja/man1)
+    /usr/share/man/ja/man1 /usr/share/bash-completion /usr/share/bash-completion/completions
+    /usr/share/zsh /usr/share/zsh/site-functions)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/htmlpieces/LICENSE")
 # rpmbuild changes nothing in the staged files: they are already stripped
 # (cpack_strip.cmake) and compressed as the .deb has them.  Its own strip

@@ -1,30 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The htmlpieces authors
 # SPDX-License-Identifier: MIT
-# The RPM packages.  cpack in each release build folder (build/release,
-# build/release-arm64, build/release-armhf) makes the .deb, the .tar.gz and
-# htmlpieces-VERSION-1.ARCH.rpm at once.  Each RPM must be rpmlint-clean with
+# The RPM packages of the release (78-dist.sh makes it, and is run first),
+# htmlpieces-VERSION-1.ARCH.rpm beside the .deb of each architecture in
+# build/dist/htmlpieces-VERSION/.  Each RPM must be rpmlint-clean with
 # the filters of cmake/htmlpieces.rpmlintrc, carry the .deb's summary and
 # description, and hold the .deb's files with their modes and bytes (the
 # program's above all), laid out the RPM way.  It is installed into a
 # temporary RPM root, never the machine's own database: every end-to-end
 # group runs against the root's /usr/bin/sys.exe (under qemu-user for ARM),
-# rpm -qi, -ql and -V agree with the package, and rpm -e leaves the root as
-# it was.  Last, a build configured where there is no rpmbuild still makes
+# rpm -qi, -ql and -V agree with the package, the documents' links lead to
+# files of the root, bash-completion and zsh complete from the root's
+# folders, and rpm -e leaves the root as it was.  Last, a build configured where there is no rpmbuild still makes
 # the .deb and the .tar.gz, and cpack says in one line that there is no RPM.
 # The two-clone comparison of the RPMs is in 85-reproducible.sh.  With
 # Debian architectures as arguments (amd64, arm64, armhf), only theirs.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "82-rpm.sh: stopped at line $LINENO: ${BASH_COMMAND%%$'"'"'\n'"'"'*}" >&2' ERR
 . .ci/lib/apt.sh
 . .ci/lib/cross.sh
 start=$(date +%s)
 
 rpm_tools_install
 cross_install
-command -v man >/dev/null || apt_install man-db
+need=()
+command -v man >/dev/null || need+=(man-db)
+command -v zsh >/dev/null || need+=(zsh)
+[ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+bash .ci/steps/78-dist.sh >/dev/null
 echo "-- $(rpm --version), rpmlint $(rpmlint --version)"
 
 version=$(sed -n 's/^project(htmlpieces VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+release=build/dist/htmlpieces-$version
 native=$(dpkg --print-architecture)
 arches=("$@")
 [ $# -gt 0 ] || arches=("$native" "${CROSS_ARCHES[@]}")
@@ -58,38 +66,26 @@ rpm_entries() {
 
 # What the RPM must hold, from the .deb's entries: the same, but for the
 # two files that only Debian reads (cmake/cpack_rpm_layout.cmake): the
-# copyright file becomes LICENSE in the licence folder, and lintian's
-# override goes.
+# copyright file becomes LICENSE in the licence folder, which the READMEs'
+# LICENSE then links to, and lintian's override goes; and the zsh completion
+# is in site-functions, where the RPM family's zsh looks.
 rpm_layout() {
   sed -e 's|^\([^ ]*\) /usr/share/doc/htmlpieces/copyright$|\1 /usr/share/licenses/htmlpieces/LICENSE|' \
       -e 's|^\([^ ]*\) /usr/share/doc/htmlpieces$|&\n\1 /usr/share/licenses/htmlpieces|' \
+      -e 's|^\([^ ]*\) /usr/share/doc/htmlpieces/LICENSE -> copyright$|\1 /usr/share/doc/htmlpieces/LICENSE -> ../../licenses/htmlpieces/LICENSE|' \
+      -e 's|/usr/share/zsh/vendor-completions|/usr/share/zsh/site-functions|' \
       -e '\# /usr/share/lintian\(/\| \|$\)#d' | sort
 }
 
-fail() { echo "FAILED: $*"; exit 1; }
+fail() { echo "82-rpm.sh: FAILED: $*"; exit 1; }
 
-# The whole check for Debian architecture $1, in a subshell of its own; its
-# last line is its result.
-check_arch() (
-  local arch=$1 preset=release build=build/release run=()
-  local rarch
+# The whole check for Debian architecture $1, run as a job of its own (a
+# failure ends that job, and says where, once); its last line is its result.
+check_arch() {
+  local arch=$1 run=() rarch want
   rarch=$(rpm_arch "$arch")
-  if [ "$arch" != "$native" ]; then
-    preset=release-$arch build=build/release-$arch run=("$(cross_emulator "$arch")")
-  fi
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j 4 >/dev/null
-  rm -f "$build"/htmlpieces_*.deb "$build"/htmlpieces-*.tar.gz "$build"/htmlpieces-*.rpm
-  (cd "$build" && cpack) >"$logs/cpack-$arch.log" 2>&1 || { cat "$logs/cpack-$arch.log"; fail "$arch: cpack"; }
-
-  local tgz=htmlpieces-$version-Linux.tar.gz
-  [ "$arch" = "$native" ] || tgz=htmlpieces-$version-Linux-$arch.tar.gz
-  local want got
-  want=$(printf '%s\n' "htmlpieces-$version-1.$rarch.rpm" "$tgz" "htmlpieces_${version}_$arch.deb" | sort)
-  got=$(cd "$build" && ls -d htmlpieces[-_]*.* | sort)
-  [ "$got" = "$want" ] || fail "$arch: cpack made [$got], want [$want]"
-  local deb=$build/htmlpieces_${version}_$arch.deb rpm=$build/htmlpieces-$version-1.$rarch.rpm
-  echo "-- $arch: cpack in $build made ${want//$'\n'/ }"
+  [ "$arch" = "$native" ] || run=("$(cross_emulator "$arch")")
+  local deb=$release/htmlpieces_${version}_$arch.deb rpm=$release/htmlpieces-$version-1.$rarch.rpm
 
   local report
   report=$(rpmlint -r cmake/htmlpieces.rpmlintrc "$rpm" 2>&1) || { echo "$report"; fail "$arch: rpmlint"; }
@@ -102,7 +98,7 @@ check_arch() (
   # The tags, and the summary and description the .deb has.
   local tags description
   tags=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}|%{SUMMARY}' "$rpm")
-  want="htmlpieces $version 1 $rarch MIT|$(dpkg-deb -f "$deb" Description | head -n 1)"
+  want="htmlpieces $version 1 $rarch MIT|$(dpkg-deb -f "$deb" Description | sed -n 1p)"
   [ "$tags" = "$want" ] || fail "$arch: tags [$tags], want [$want]"
   description=$(rpm -qp --qf '%{DESCRIPTION}' "$rpm")
   want=$(dpkg-deb -f "$deb" Description | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
@@ -132,7 +128,10 @@ check_arch() (
   while IFS='|' read -r digest path; do
     [ -n "$digest" ] || continue # a folder or a link
     file=$tree$path
-    [ "$path" != /usr/share/licenses/htmlpieces/LICENSE ] || file=LICENSE
+    case $path in
+      /usr/share/licenses/htmlpieces/LICENSE) file=LICENSE ;;
+      /usr/share/zsh/site-functions/*) file=$tree/usr/share/zsh/vendor-completions/${path##*/} ;;
+    esac
     sum=$(sha256sum <"$file" | cut -d ' ' -f 1)
     [ "$sum" = "$digest" ] || fail "$arch: $path in the RPM is not ${file#"$tree"} of the .deb"
   done < <(rpm -qp --qf '[%{FILEDIGESTS}|%{FILENAMES}\n]' "$rpm")
@@ -183,6 +182,16 @@ check_arch() (
   if [ "$answer" != "Ver 1.00,00,00,00" ] || [ "$kestrolo" != "$answer" ]; then
     fail "$arch: the installed program answered [$answer] and [$kestrolo]"
   fi
+  # The documents, their links leading to files of the root; the
+  # completions found in the root's folders: bash-completion's through
+  # XDG_DATA_DIRS, zsh's through fpath.
+  python3 tests/package/doc_links.py "$root/usr/share/doc/htmlpieces" --root "$root" ||
+    fail "$arch: the documents installed by the RPM"
+  XDG_DATA_DIRS=$root/usr/share python3 tests/completion/terminal_test.py --bash-completion ||
+    fail "$arch: bash-completion from the root"
+  python3 tests/completion/zsh_terminal_test.py "$root/usr/share/zsh/site-functions" ||
+    fail "$arch: zsh from the root"
+
   local e2e
   e2e=$(HTMLPIECES_EMULATOR="${run[*]}" python3 tests/e2e/run_e2e.py --program "$root/usr/bin/sys.exe" \
           --convention native 2>&1) || { echo "$e2e"; fail "$arch: end-to-end against the installed program"; }
@@ -194,13 +203,13 @@ check_arch() (
   [ -z "$(rpm_root -qa)" ] || fail "$arch: rpm -qa in the root after rpm -e: $(rpm_root -qa)"
   echo "$arch: $(basename "$rpm"): end-to-end against the root's /usr/bin/sys.exe" \
        "${run[*]:+under ${run[*]} }$(tail -n 1 <<<"$e2e"); sys ver through both names;" \
-       "both manuals found; removed, the root as before"
-)
+       "both manuals, the documents and both completions found; removed, the root as before"
+}
 
 # Where there is no rpmbuild (hidden in a mount namespace of this step's
 # own), cpack still makes the .deb and the .tar.gz and says in one line
 # that there is no RPM.
-check_no_rpmbuild() (
+check_no_rpmbuild() {
   local build=build/ci-norpm out
   rm -rf "$build"
   out=$(unshare --mount bash -c '
@@ -214,10 +223,10 @@ check_no_rpmbuild() (
   [ "$(grep -c . <<<"$said")" = 1 ] || { echo "$out"; fail "cpack without rpmbuild said [$said]"; }
   local got
   got=$(cd "$build" && ls -d htmlpieces[-_]*.* | sort)
-  [ "$got" = "$(printf '%s\n' "htmlpieces-$version-Linux.tar.gz" "htmlpieces_${version}_$native.deb")" ] ||
+  [ "$got" = "$(printf '%s\n' "htmlpieces-$version-Linux-$native.tar.gz" "htmlpieces_${version}_$native.deb")" ] ||
     fail "without rpmbuild cpack made [$got]"
   echo "without rpmbuild: cpack made ${got//$'\n'/ } and said: $said"
-)
+}
 
 pids=()
 for arch in "${arches[@]}"; do
@@ -237,4 +246,4 @@ done
 [ "$(rpm -qa | sort)" = "$host_packages" ] ||
   { echo "the machine's own RPM database changed" >&2; failed=1; }
 echo "-- RPM packages, checks and tests took $(( $(date +%s) - start )) s"
-[ "$failed" = 0 ]
+[ "$failed" = 0 ] || { echo "82-rpm.sh: a check failed (its log is above)" >&2; exit 1; }
