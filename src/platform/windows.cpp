@@ -109,13 +109,54 @@ void prepare_stdout() {
   _setmode(1, _O_BINARY);
 }
 
+namespace {
+
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool appends_only(HANDLE handle);
+
+// Where the next byte written through `fd` lands on its disk: the handle's
+// place, or the file's end for a handle that may only append (its place
+// tells nothing); -1 for no disk file.  Asked of a descriptor once.
+std::int64_t next_byte(int fd) {
+  static int known_fd = -1;
+  static bool disk;
+  static bool appends;
+  HANDLE handle = handle_of(fd);
+  if (fd != known_fd) {
+    known_fd = fd;
+    disk = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+    appends = disk && appends_only(handle);
+  }
+  LARGE_INTEGER at;
+  if (!disk || (appends ? GetFileSizeEx(handle, &at)
+                        : SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) == 0)
+    return -1;
+  return at.QuadPart;
+}
+
+}  // namespace
+
+// A write that fails may still have put some of its bytes on the disk:
+// Wine writes what fits on a full Linux disk, then reports the write failed
+// with none written.  Those bytes are counted too, from where the file then
+// stands, so that a take-back cuts them off as well.
 std::size_t write_all(int fd, const char* bytes, std::size_t size) {
+  const std::int64_t first = next_byte(fd);
   std::size_t written = 0;
   while (written < size) {
     int n = _write(fd, bytes + written, call_size(size - written));
     if (n <= 0)
       break;
     written += static_cast<std::size_t>(n);
+  }
+  if (written < size && first >= 0) {
+    const std::int64_t landed = next_byte(fd) - first - static_cast<std::int64_t>(written);
+    if (landed > 0)
+      written += static_cast<std::size_t>(landed) < size - written ? static_cast<std::size_t>(landed)
+                                                                   : size - written;
   }
   return written;
 }
@@ -142,10 +183,6 @@ void close_file(int fd) {
 }
 
 namespace {
-
-HANDLE handle_of(int fd) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
 
 bool identify(int fd, FILE_ID_INFO& id) {
   HANDLE handle = handle_of(fd);

@@ -19,6 +19,7 @@ import subprocess
 import cases as c
 from case_types import Case, boundary_path, differences, expected_bytes
 from code_pages import encode
+import wine_disks
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
                        "windows", "page.bat")
@@ -169,4 +170,4 @@ def cmd_start_cases():
 
 def batch_cases(code_page):
     return ([example_case(), specials_case(), japanese_case(code_page), appended_to_itself_case()]
-            + cmd_start_cases())
+            + cmd_start_cases() + wine_disks.cmd_cases())

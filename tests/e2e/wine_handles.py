@@ -14,6 +14,7 @@ import cases as c
 from case_types import Case, differences, expected_bytes
 from hostile import status_problems
 from platform_cases import FILE_PAGES, MOST_HELD, make_beyond_limit, page_of_beyond_file
+import wine_disks
 
 # The Windows program, built with the program (run_e2e.py --start-with-output).
 START_WITH_OUTPUT = None
@@ -94,7 +95,7 @@ def handle_cases():
     return cases + [Case("page into its own Windows handle, append, too large to hold",
                          ["page", "T", "notes.txt"], prepare=make_beyond_limit,
                          special=appended_beyond_limit(pages[0][2]),
-                         skip=only_with_windows_handles)]
+                         skip=only_with_windows_handles)] + wine_disks.handle_disk_cases()
 
 
 def appended_beyond_limit(pieces):
