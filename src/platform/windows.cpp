@@ -17,6 +17,7 @@
 #include <cwchar>
 
 #include "platform/platform.h"
+#include "platform/windows_room.h"
 
 namespace htmlpieces {
 namespace {
@@ -380,38 +381,75 @@ bool overwrites_in_place(HANDLE handle) {
 
 }  // namespace
 
+// A refusal of the volume's is the answer, whatever room it shows: it may
+// count the free room in another way than the clusters it hands out.  Where
+// no allocation was made sure of, the whole page must fit in what is free.
+bool page_room_sure(allocation asked, std::uint64_t size, std::uint64_t free_room) {
+  switch (asked) {
+    case allocation::within:
+    case allocation::granted:
+      return true;
+    case allocation::refused:
+      return false;
+    case allocation::not_asked:
+    case allocation::not_supported:
+      break;
+  }
+  return free_room != copy_plan::to_the_end && size <= free_room;
+}
+
+namespace {
+
+allocation allocate(HANDLE handle, const FILE_STANDARD_INFO& info, std::int64_t end) {
+  if (end <= info.AllocationSize.QuadPart)
+    return allocation::within;
+  FILE_ALLOCATION_INFO wanted;
+  wanted.AllocationSize.QuadPart = end;
+  if (SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
+    return allocation::granted;
+  const DWORD refusal = GetLastError();
+  return refusal == ERROR_CALL_NOT_IMPLEMENTED || refusal == ERROR_NOT_SUPPORTED ||
+                 refusal == ERROR_INVALID_FUNCTION
+             ? allocation::not_supported
+             : allocation::refused;
+}
+
+// A page shorter than the file must end it, or the file's old tail would
+// stay after the page: a file that cannot be ended (through a handle Wine
+// was handed by Linux) is not written.  Asked by setting the end the file
+// has, which Wine (ftruncate) counts as a change: only once the room is sure.
+bool can_end(HANDLE handle, const FILE_STANDARD_INFO& info, std::int64_t end) {
+  FILE_END_OF_FILE_INFO same_end;
+  same_end.EndOfFile = info.EndOfFile;
+  return end >= info.EndOfFile.QuadPart ||
+         SetFileInformationByHandle(handle, FileEndOfFileInfo, &same_end, sizeof same_end) != 0;
+}
+
+}  // namespace
+
 // On a volume that overwrites in place the clusters are taken now, so that
 // no write of the page finds the disk full; an allocation below the end of
 // the file would cut the file there, so one is asked for only past what the
-// file already has.  Elsewhere, and where the system takes no allocation,
-// the free room decides: room for the whole page, since overwriting may
-// take new clusters.
+// file already has.  Elsewhere, and where the volume takes no allocation,
+// the free room decides, before anything is asked of the file.
 page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room) {
   HANDLE handle = handle_of(fd);
   FILE_STANDARD_INFO info;
   if (at < 0 || GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) == 0)
     return {};
-  FILE_ALLOCATION_INFO wanted;
-  wanted.AllocationSize.QuadPart = at + static_cast<std::int64_t>(size);
-  // A page shorter than the file must end it, or the file's old tail would
-  // stay after the page: a file that cannot be ended (through a handle Wine
-  // was handed by Linux) is not written.
-  FILE_END_OF_FILE_INFO same_end;
-  same_end.EndOfFile = info.EndOfFile;
-  if (wanted.AllocationSize.QuadPart < info.EndOfFile.QuadPart &&
-      SetFileInformationByHandle(handle, FileEndOfFileInfo, &same_end, sizeof same_end) == 0)
+  const std::int64_t end = at + static_cast<std::int64_t>(size);
+  const allocation asked =
+      overwrites_in_place(handle) ? allocate(handle, info, end) : allocation::not_asked;
+  if (!page_room_sure(asked, size, free_room))
     return {};
-  if (overwrites_in_place(handle)) {
-    if (wanted.AllocationSize.QuadPart <= info.AllocationSize.QuadPart ||
-        SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
-      return {page_room::in_place, -1};
-    const DWORD refusal = GetLastError();
-    if (refusal != ERROR_CALL_NOT_IMPLEMENTED && refusal != ERROR_NOT_SUPPORTED &&
-        refusal != ERROR_INVALID_FUNCTION)
-      return {};
+  if (!can_end(handle, info, end)) {
+    if (asked == allocation::granted) {
+      FILE_ALLOCATION_INFO before;
+      before.AllocationSize = info.AllocationSize;
+      SetFileInformationByHandle(handle, FileAllocationInfo, &before, sizeof before);
+    }
+    return {};
   }
-  if (free_room == copy_plan::to_the_end || size > free_room)
-    return {};
   return {page_room::in_place, -1};
 }
 
