@@ -3,7 +3,8 @@
 """Batch files, run by cmd /c, that compose pages from pieces with ">" and
 ">>", and the program started by cmd /c under a name of its own.  cmd reads the quotes, "&", "^" and "%%" of the file, the C runtime
 splits what cmd passes on; each file the batch writes is compared byte for
-byte, and cmd's own standard output and standard error stay empty.
+byte, and cmd's own standard output and standard error stay empty.  (">"
+and ">>" onto a nearly full drive: wine_disks.py.)
 
 The C runtimes split "" inside quotes two ways: Wine's msvcrt, as Visual
 C++ 2008 and later do, stays inside the quotes after it; the msvcrt.dll of
