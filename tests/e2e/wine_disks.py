@@ -120,9 +120,13 @@ def over_own_file(pieces, kind, leave, refused, text=TEXT, prepare=None):
                 with open(copy, "rb") as f:
                     problems += differences(f.read(), text, "the copy sharing its blocks")
             return problems
-        return on_small(folder, kind, work)
+        # A tmpfs with room for the most a case leaves free (the page and
+        # 1 MiB); btrfs and XFS cannot be made that small anyway.
+        return on_small(folder, kind, work, TMPFS_SIZE if kind == "tmpfs" else None)
     return special
 
+
+TMPFS_SIZE = 4 << 20
 
 # A file whose page is shorter in the Windows text convention (its CRs are
 # dropped): it needs no new room at all, yet the page must be refused on a
