@@ -435,8 +435,17 @@ def in_place_cases():
         Case("page over its own file of exactly the most held", ["page", "T", "notes.txt"],
              prepare=make_at_limit, special=at_limit_written(page[2])),
     ] + [Case(f"page {mode} its own file, too large to hold", ["page", "T", "notes.txt"],
-              prepare=make_beyond_limit, special=beyond_limit_appended(page[2], mode))
+              prepare=make_beyond_limit, special=beyond_limit_appended(page[2], mode),
+              skip=appends_unseen if mode == ">>" else None)
          for mode in (">>", "read-write at its end")]
+
+
+def appends_unseen(runner):
+    if any(os.path.basename(word).startswith("wine") for word in runner.emulator):
+        return ("Wine does not tell a Windows program that a descriptor handed over by Linux "
+                "appends: it sees a handle at the file's start (wine_handles has the Windows "
+                "handle that appends)")
+    return None
 
 
 def rewritten_after_run(pieces, original, sink, change):

@@ -16,7 +16,7 @@ import subprocess
 import cases as c
 from case_types import Case, differences, expected_bytes
 from disks import cannot_mount, fill, free_room, on_small
-from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start
+from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start, under_wine
 from program_file_cases import has_interpreter
 
 
@@ -394,8 +394,15 @@ def disk_kind_cases(keyword, args, pieces):
         ("a tmpfs with a block less than the page adds", "tmpfs", exactly_enough(1), True, TEXT,
          None),
     ]
+    # A Windows program cannot tell what a Linux disk does on overwriting:
+    # under Wine the whole page must fit in what is free, so a page that
+    # only fits where the disk overwrites in place is refused there.
+    in_place_only = ("a nearly full XFS, its blocks its own",
+                     "a tmpfs with exactly the room the page adds")
     return [Case(f"{keyword} over its own file on {label}", args,
-                 special=over_file_on(pieces, kind, leave, refused, text, prepare),
+                 special=over_file_on(pieces, kind, leave,
+                                      refused or (label in in_place_only and under_wine()),
+                                      text, prepare),
                  skip=mountable(kind))
             for label, kind, leave, refused, text, prepare in rows] + [
         Case(f"{keyword} over its own file with two holes, the second reservation refused", args,
