@@ -46,7 +46,7 @@ done
 
 # The .zip carries both names, the READMEs and the licence.
 (cd build/mingw && cpack -G ZIP >/dev/null)
-listing=$(cmake -E tar tf build/mingw/htmlpieces-*-windows.zip)
+listing=$(cmake -E tar tf build/mingw/htmlpieces-*-windows-x64.zip)
 for name in bin/sys.exe bin/kestrolo.exe README.md README.ja.md LICENSE; do
   grep -q "/$name\$" <<<"$listing" || { echo "the .zip lacks $name"; exit 1; }
 done
