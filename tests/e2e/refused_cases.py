@@ -367,42 +367,50 @@ def exactly_enough(small_by):
     return lambda page, text: (page_blocks(page, text) - small_by) * 4096
 
 
+# label, kind of disk, the room left (of the page's and the file's sizes),
+# refused, the file's bytes, what is done before (None, or why it failed).
+DISK_ROWS = [
+    ("a nearly full btrfs (room for what the page adds, not for all)", "btrfs",
+     room_for_what_it_adds, True, TEXT, None),
+    ("a btrfs with room", "btrfs", room_for_all, False, TEXT, None),
+    ("a nearly full XFS, its blocks shared with a copy", "xfs", room_for_what_it_adds,
+     True, TEXT, reflinked_copy),
+    ("an XFS with room, its blocks shared with a copy", "xfs", room_for_all, False, TEXT,
+     reflinked_copy),
+    ("a nearly full XFS, its blocks its own", "xfs", room_for_what_it_adds, False, TEXT,
+     None),
+    ("a btrfs with room, its blocks shared with a copy", "btrfs", room_for_all, False, TEXT,
+     reflinked_copy),
+    ("an ext4 smaller than the file's holes", "ext4", lambda page, text: 0 + (64 << 10),
+     True, SPARSE, None),
+    ("a tmpfs smaller than the file's holes", "tmpfs", lambda page, text: 64 << 10, True,
+     SPARSE, None),
+    ("an ext4 with room for the file's holes", "ext4", lambda page, text: 64 << 10, False,
+     SMALL_SPARSE, None),
+    ("a tmpfs with exactly the room the page adds", "tmpfs", exactly_enough(0), False, TEXT,
+     None),
+    ("a tmpfs with a block less than the page adds", "tmpfs", exactly_enough(1), True, TEXT,
+     None),
+]
+# A Windows program cannot tell what a Linux disk does on overwriting:
+# under Wine the whole page must fit in what is free, so a page that only
+# fits where the disk overwrites in place is refused there.
+IN_PLACE_ONLY = {"a nearly full XFS, its blocks its own",
+                 "a tmpfs with exactly the room the page adds"}
+
+
+def as_windows_sees(rows):
+    return [(label, kind, leave, refused or label in IN_PLACE_ONLY, text, prepare)
+            for label, kind, leave, refused, text, prepare in rows]
+
+
 def disk_kind_cases(keyword, args, pieces):
     """The page over its own file on disks that copy on writing, with blocks
     shared with a copy, with holes, and with exactly the room it needs."""
     mountable = lambda kind: lambda runner: cannot_mount(kind)
-    rows = [
-        ("a nearly full btrfs (room for what the page adds, not for all)", "btrfs",
-         room_for_what_it_adds, True, TEXT, None),
-        ("a btrfs with room", "btrfs", room_for_all, False, TEXT, None),
-        ("a nearly full XFS, its blocks shared with a copy", "xfs", room_for_what_it_adds,
-         True, TEXT, reflinked_copy),
-        ("an XFS with room, its blocks shared with a copy", "xfs", room_for_all, False, TEXT,
-         reflinked_copy),
-        ("a nearly full XFS, its blocks its own", "xfs", room_for_what_it_adds, False, TEXT,
-         None),
-        ("a btrfs with room, its blocks shared with a copy", "btrfs", room_for_all, False, TEXT,
-         reflinked_copy),
-        ("an ext4 smaller than the file's holes", "ext4", lambda page, text: 0 + (64 << 10),
-         True, SPARSE, None),
-        ("a tmpfs smaller than the file's holes", "tmpfs", lambda page, text: 64 << 10, True,
-         SPARSE, None),
-        ("an ext4 with room for the file's holes", "ext4", lambda page, text: 64 << 10, False,
-         SMALL_SPARSE, None),
-        ("a tmpfs with exactly the room the page adds", "tmpfs", exactly_enough(0), False, TEXT,
-         None),
-        ("a tmpfs with a block less than the page adds", "tmpfs", exactly_enough(1), True, TEXT,
-         None),
-    ]
-    # A Windows program cannot tell what a Linux disk does on overwriting:
-    # under Wine the whole page must fit in what is free, so a page that
-    # only fits where the disk overwrites in place is refused there.
-    in_place_only = ("a nearly full XFS, its blocks its own",
-                     "a tmpfs with exactly the room the page adds")
+    rows = as_windows_sees(DISK_ROWS) if under_wine() else DISK_ROWS
     return [Case(f"{keyword} over its own file on {label}", args,
-                 special=over_file_on(pieces, kind, leave,
-                                      refused or (label in in_place_only and under_wine()),
-                                      text, prepare),
+                 special=over_file_on(pieces, kind, leave, refused, text, prepare),
                  skip=mountable(kind))
             for label, kind, leave, refused, text, prepare in rows] + [
         Case(f"{keyword} over its own file with two holes, the second reservation refused", args,

@@ -22,8 +22,8 @@ import batch_cases
 from case_types import Case, differences, expected_bytes
 from disks import cannot_mount, fill, free_room, on_small
 from platform_cases import EVERY_FILE_PAGE
-from refused_cases import (TEXT, kept_as_it_was, lay_out, reflinked_copy, room_for_all,
-                           room_for_what_it_adds)
+from refused_cases import (DISK_ROWS, TEXT, as_windows_sees, kept_as_it_was, lay_out,
+                           room_for_all, room_for_what_it_adds)
 import wine_handles
 
 # ------------------------------------------------- cmd's ">" and ">>"
@@ -139,17 +139,9 @@ def nothing_left(page, text):
 
 
 def handle_disk_cases():
-    rows = [
-        ("a nearly full btrfs (room for what the page adds, not for all)", "btrfs",
-         room_for_what_it_adds, True, TEXT, None),
-        ("a btrfs with room", "btrfs", room_for_all, False, TEXT, None),
-        ("a nearly full XFS, its blocks shared with a copy", "xfs", room_for_what_it_adds,
-         True, TEXT, reflinked_copy),
-        ("an XFS with room, its blocks shared with a copy", "xfs", room_for_all, False, TEXT,
-         reflinked_copy),
-        # Where the Linux program writes the page: Windows cannot tell the disk.
-        ("a nearly full XFS, its blocks its own", "xfs", room_for_what_it_adds, True, TEXT,
-         None),
+    # The Linux disks that copy on writing or share blocks, as Windows sees
+    # them (it cannot tell the disk: the whole page must fit in what is free).
+    rows = [row for row in as_windows_sees(DISK_ROWS) if row[1] in ("btrfs", "xfs")] + [
         ("a nearly full tmpfs", "tmpfs", room_for_what_it_adds, True, TEXT, None),
         ("a tmpfs with room", "tmpfs", room_for_all, False, TEXT, None),
         ("a full tmpfs, the page shorter than its file", "tmpfs", nothing_left, True, CRS, None),
