@@ -173,9 +173,13 @@ bool cut_file(int fd, std::int64_t size) {
   return done == 0;
 }
 
-bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+namespace {
+
+// pread or pwrite, to the last byte.
+template <class Bytes, class Call>
+bool all_at(Call call, int fd, Bytes bytes, std::size_t size, std::int64_t at) {
   while (size > 0) {
-    ssize_t n = pread(fd, bytes, size, static_cast<off_t>(at));
+    ssize_t n = call(fd, bytes, size, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -187,18 +191,14 @@ bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
   return true;
 }
 
+}  // namespace
+
+bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+  return all_at(pread, fd, bytes, size, at);
+}
+
 bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    at += n;
-  }
-  return true;
+  return all_at(pwrite, fd, bytes, size, at);
 }
 
 namespace {

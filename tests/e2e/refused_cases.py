@@ -277,13 +277,20 @@ def reflinked_copy(small):
     return done.stderr.decode(errors="replace").strip() if done.returncode else None
 
 
-def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None):
-    """The page over its own file on a small disk of `kind`, filled to
-    `leave(page, file)` bytes free, of the page's and the file's sizes,
-    after `prepare(small)` (None, or why it could not be done).  `refused`:
-    the file keeps its bytes, length, mode, links, blocks and time of
-    change, and the disk its free room; else the file is the page.  A copy
-    that `prepare` made beside the file keeps its bytes either way."""
+def run_from_start(command, small, refused):
+    return run_over_file(command, small, refused=refused)
+
+
+def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_from_start,
+                 size=None):
+    """The page over its own file on a small disk of `kind` (`size` bytes, or
+    the least it can be), filled to `leave(page, file)` bytes free, of the
+    page's and the file's sizes, after `prepare(small)` (None, or why it
+    could not be done), run by `run(command, small, refused)` (its
+    problems).  `refused`: the file keeps its bytes, length, mode, links,
+    blocks and time of change, and the disk its free room; else the file is
+    the page.  A copy that `prepare` made beside the file keeps its bytes
+    either way."""
     def special(command, folder, convention):
         page = page_of(pieces, text, convention)
 
@@ -295,7 +302,7 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None):
             fill(small, leave(len(page), len(text)))
             blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
             room = free_room(small)
-            problems = run_over_file(command, small, refused=refused)
+            problems = run(command, small, refused)
             if refused:
                 problems += kept_as_it_was(small, text, ino, blocks)
                 if free_room(small) != room:
@@ -307,7 +314,7 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None):
                 with open(copy, "rb") as f:
                     problems += differences(f.read(), text, "the copy sharing its blocks")
             return problems
-        return on_small(folder, kind, work)
+        return on_small(folder, kind, work, size)
     return special
 
 

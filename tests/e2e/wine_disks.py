@@ -19,11 +19,11 @@ cannot write whole.
 import os
 
 import batch_cases
-from case_types import Case, differences, expected_bytes
-from disks import cannot_mount, fill, free_room, on_small
+from case_types import Case, expected_bytes
+from disks import cannot_mount, fill, on_small
 from platform_cases import EVERY_FILE_PAGE
-from refused_cases import (DISK_ROWS, TEXT, as_windows_sees, kept_as_it_was, lay_out,
-                           room_for_all, room_for_what_it_adds)
+from refused_cases import (DISK_ROWS, TEXT, as_windows_sees, over_file_on, room_for_all,
+                           room_for_what_it_adds)
 import wine_handles
 
 # ------------------------------------------------- cmd's ">" and ">>"
@@ -85,45 +85,15 @@ def cmd_cases():
 
 # ----------------------------- a page over its own file, Windows handle
 
-def over_own_file(pieces, kind, leave, refused, text=TEXT, prepare=None):
-    """The page over notes.txt through a read-write Windows handle from its
-    start, on a small disk of `kind` filled to `leave(page, file)` bytes
-    free after `prepare(small)` (None, or why it could not be done).
-    Refused, the file keeps its bytes, length, mode, links, blocks and time
-    of change, and the disk its free room; else the file is the page.  A
-    copy that `prepare` made keeps its bytes either way."""
-    def special(command, folder, convention):
-        page = expected_bytes(pieces, {"notes.txt": text}, convention)
-
-        def work(small):
-            ino = lay_out(small, text)
-            reason = prepare and prepare(small)
-            if reason:
-                return [reason]
-            fill(small, leave(len(page), len(text)))
-            path = os.path.join(small, "notes.txt")
-            blocks = os.stat(path).st_blocks
-            room = free_room(small)
-            os.utime(path, ns=(0, 0))  # a time no write can leave
-            problems = wine_handles.start_with_output(command, small, "notes.txt", "read-write")
-            if refused:
-                problems += kept_as_it_was(small, text, ino, blocks)
-                if os.stat(path).st_mtime_ns != 0:
-                    problems.append("the refused page moved the file's time of change")
-                if free_room(small) != room:
-                    problems.append(f"the disk has {free_room(small)} bytes free, it had {room}")
-            else:
-                with open(path, "rb") as f:
-                    problems += differences(f.read(), page, "the file")
-            copy = os.path.join(small, "copy.txt")
-            if os.path.exists(copy):
-                with open(copy, "rb") as f:
-                    problems += differences(f.read(), text, "the copy sharing its blocks")
-            return problems
-        # A tmpfs with room for the most a case leaves free (the page and
-        # 1 MiB); btrfs and XFS cannot be made that small anyway.
-        return on_small(folder, kind, work, TMPFS_SIZE if kind == "tmpfs" else None)
-    return special
+def through_windows_handle(command, small, refused):
+    """Runs the page over notes.txt through a read-write Windows handle from
+    its start; refused, the file's time of change must stay."""
+    path = os.path.join(small, "notes.txt")
+    os.utime(path, ns=(0, 0))  # a time no write can leave
+    problems = wine_handles.start_with_output(command, small, "notes.txt", "read-write")
+    if refused and os.stat(path).st_mtime_ns != 0:
+        problems.append("the refused page moved the file's time of change")
+    return problems
 
 
 TMPFS_SIZE = 4 << 20
@@ -153,6 +123,9 @@ def handle_disk_cases():
             skip = (lambda kind: lambda runner: (wine_handles.only_with_windows_handles(runner)
                                                  or cannot_mount(kind)))(kind)
             cases.append(Case(f"{keyword} over its own Windows handle on {label}", args,
-                              special=over_own_file(pieces, kind, leave, refused, text, prepare),
+                              special=over_file_on(pieces, kind, leave, refused, text, prepare,
+                                                   through_windows_handle,
+                                                   # room for the most a case leaves free
+                                                   TMPFS_SIZE if kind == "tmpfs" else None),
                               skip=skip))
     return cases
