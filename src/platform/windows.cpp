@@ -156,8 +156,9 @@ std::size_t write_all(int fd, const char* bytes, std::size_t size) {
   if (written < size && first >= 0) {
     const std::int64_t landed = next_byte(fd) - first - static_cast<std::int64_t>(written);
     if (landed > 0)
-      written += static_cast<std::size_t>(landed) < size - written ? static_cast<std::size_t>(landed)
-                                                                   : size - written;
+      written += static_cast<std::size_t>(landed) < size - written
+                     ? static_cast<std::size_t>(landed)
+                     : size - written;
   }
   return written;
 }

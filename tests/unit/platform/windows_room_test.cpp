@@ -3,11 +3,10 @@
 #include "platform/windows_room.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
