@@ -131,14 +131,16 @@ char* reserve_memory(std::size_t size) {
   return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
 }
 
-// A pipe, a socket or a terminal has no place: one call tells them, and
-// only what has one is asked more.  Whether every write goes to the end
+// A pipe, a socket, a terminal or a device has no place: one call tells
+// them, and only a regular file is asked more.  Whether every write goes to the end
 // matters only to a descriptor standing before it (">>" opens at 0).
 output_place where_output_goes(int fd) {
   output_place place;
-  const off_t at = lseek(fd, 0, SEEK_CUR);
   struct stat info;
-  if (at < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return place;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0)
     return place;
   if (at < info.st_size) {
     const int flags = fcntl(fd, F_GETFL);
