@@ -12,6 +12,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 # The least each kind can be made with: btrfs's own layout (data and
 # metadata apart, as any btrfs of a real disk has it) needs 114 MiB, XFS
@@ -52,7 +53,17 @@ def mount_small(folder, kind, size=None):
 
 
 def unmount(folder):
-    subprocess.run(["umount", folder], capture_output=True)
+    """Unmounts `folder`; a program that has just ended may still hold it
+    for a moment (a Wine process on its way out): tried again for a few
+    seconds, then detached, so that the folder can go."""
+    for _ in range(50):
+        if subprocess.run(["umount", folder], capture_output=True).returncode == 0:
+            break
+        if not os.path.ismount(folder):
+            break
+        time.sleep(0.1)
+    else:
+        subprocess.run(["umount", "-l", folder], capture_output=True)
     with contextlib.suppress(FileNotFoundError):
         os.unlink(folder + ".img")
 
