@@ -347,19 +347,42 @@ struct disk_room {
   }
 };
 
-// The blocks a page written over [at, at + size) of a file `file_size`
-// long needs where the file system overwrites in place: those of the file's
-// holes under the page, and those past the file's last block.
-std::uint64_t blocks_to_fill(int fd, const disk_room& room, std::int64_t at, std::uint64_t size,
-                             std::int64_t file_size) {
-  const std::int64_t end = at + static_cast<std::int64_t>(size);
-  std::uint64_t needed = 0;
-  each_hole(fd, at, end < file_size ? end : file_size,
-            [&](std::int64_t from, std::int64_t to) { needed += room.blocks_between(from, to); });
+struct byte_range {
+  std::int64_t from, to;
+};
+
+// The holes a page may fill, each reserved on its own: a file with more
+// than this many under the page is trusted only with room for the whole
+// page free.
+constexpr std::size_t most_holes = 64;
+
+// What a page written over [at, end) of a file `file_size` long fills in:
+// the file's holes under it (the first most_holes noted, all counted) and
+// what lies past its end.
+struct page_fill {
+  byte_range ranges[most_holes + 1];
+  std::size_t count = 0;
+  bool too_many = false;
+  std::uint64_t blocks = 0;  // where the file system overwrites in place
+};
+
+page_fill fill_of(int fd, const disk_room& room, std::int64_t at, std::int64_t end,
+                  std::int64_t file_size) {
+  page_fill fill;
+  each_hole(fd, at, end < file_size ? end : file_size, [&](std::int64_t from, std::int64_t to) {
+    fill.blocks += room.blocks_between(from, to);
+    if (fill.count < most_holes)
+      fill.ranges[fill.count++] = {from, to};
+    else
+      fill.too_many = true;
+  });
   const std::uint64_t file_blocks = room.blocks(static_cast<std::uint64_t>(file_size));
-  if (room.blocks(static_cast<std::uint64_t>(end)) > file_blocks)
-    needed += room.blocks(static_cast<std::uint64_t>(end)) - file_blocks;
-  return needed;
+  const std::uint64_t end_blocks = room.blocks(static_cast<std::uint64_t>(end));
+  if (end_blocks > file_blocks)
+    fill.blocks += end_blocks - file_blocks;
+  if (end > file_size)
+    fill.ranges[fill.count++] = {file_size, end};
+  return fill;
 }
 
 // fallocate itself, never posix_fallocate: where the file system cannot
@@ -381,40 +404,19 @@ int reserve_range(int fd, std::int64_t at, std::int64_t size) {
 #endif
 }
 
-struct byte_range {
-  std::int64_t from, to;
-};
-
-// The holes a page may fill, each reserved on its own: a file with more
-// than this many under the page is trusted only with room for the whole
-// page free.
-constexpr std::size_t most_holes = 64;
-
-// Reserves what a page over [at, at + size) adds to a file `file_size`
-// long: its holes under the page, and what lies past its end.  Only those
-// are asked for: XFS wants room for every block of a range it is asked to
-// reserve, the file's own too.  A reservation that runs out part way may
-// keep what it found (ext4 does), and the system then reports those blocks
-// as data, so the ranges are noted before the first is asked for: on
-// failure each is made a hole again and the blocks past the end go with a
-// cut at the file's length.  The file's length and bytes never change.
-// `blocks_before` is what the file took before the first.
-int reserve(int fd, std::int64_t at, std::uint64_t size, std::int64_t file_size,
-            std::uint64_t blocks_before) {
-  const std::int64_t end = at + static_cast<std::int64_t>(size);
-  byte_range ranges[most_holes + 1];
-  std::size_t count = 0;
-  bool too_many = false;
-  each_hole(fd, at, end < file_size ? end : file_size, [&](std::int64_t from, std::int64_t to) {
-    if (count < most_holes)
-      ranges[count++] = {from, to};
-    else
-      too_many = true;
-  });
-  if (too_many)
+// Reserves what a page fills in of a file `file_size` long, range by
+// range.  Only those are asked for: XFS wants room for every block of a
+// range it is asked to reserve, the file's own too.  A reservation that
+// runs out part way may keep what it found (ext4 does), and the system then
+// reports those blocks as data, so the ranges were noted before the first
+// is asked for: on failure each is made a hole again and the blocks past
+// the end go with a cut at the file's length.  The file's length and bytes
+// never change.  `blocks_before` is what the file took before the first.
+int reserve(int fd, const page_fill& fill, std::int64_t file_size, std::uint64_t blocks_before) {
+  if (fill.too_many)
     return 0;
-  if (end > file_size)
-    ranges[count++] = {file_size, end};
+  const byte_range* ranges = fill.ranges;
+  const std::size_t count = fill.count;
   for (std::size_t i = 0; i < count; ++i) {
     const int reserved = reserve_range(fd, ranges[i].from, ranges[i].to - ranges[i].from);
     if (reserved == 1)
@@ -461,8 +463,8 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
     how = shares_blocks(fd, at, static_cast<std::int64_t>(end)) ? overwrites::elsewhere
                                                                 : overwrites::in_place;
   const std::uint64_t whole = room.blocks(size);
-  const std::uint64_t needed =
-      how == overwrites::in_place ? blocks_to_fill(fd, room, at, size, info.st_size) : whole;
+  const page_fill fill = fill_of(fd, room, at, static_cast<std::int64_t>(end), info.st_size);
+  const std::uint64_t needed = how == overwrites::in_place ? fill.blocks : whole;
   if (needed > 0 && needed + file_system.map_blocks > room.free)
     return {};
   // Beside the file, past both its end and the page's, from a block's
@@ -474,7 +476,7 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
   if (how == overwrites::elsewhere && static_cast<std::uint64_t>(at) % room.block == 0 &&
       !beyond_size_limit(beside + whole * room.block))
     return {page_room::beside, static_cast<std::int64_t>(beside)};
-  switch (reserve(fd, at, size, info.st_size, static_cast<std::uint64_t>(info.st_blocks))) {
+  switch (reserve(fd, fill, info.st_size, static_cast<std::uint64_t>(info.st_blocks))) {
     case 1:
       return {page_room::in_place, -1};
     case 0:

@@ -328,34 +328,33 @@ bool cut_file(int fd, std::int64_t size) {
   return SetFileInformationByHandle(handle_of(fd), FileEndOfFileInfo, &end, sizeof end) != 0;
 }
 
-bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+namespace {
+
+// ReadFile or WriteFile at a place, to the last byte.
+template <class Bytes, class Call>
+bool all_at(Call call, int fd, Bytes bytes, std::size_t size, std::int64_t at) {
   while (size > 0) {
-    DWORD got = 0;
+    DWORD done = 0;
     const DWORD ask = call_size(size);
     if (!at_offset(fd, at, [&](HANDLE handle, OVERLAPPED& offset) {
-          return ReadFile(handle, bytes, ask, &got, &offset) != 0 && got > 0;
+          return call(handle, bytes, ask, &done, &offset) != 0 && done > 0;
         }))
       return false;
-    bytes += got;
-    size -= got;
-    at += got;
+    bytes += done;
+    size -= done;
+    at += done;
   }
   return true;
 }
 
+}  // namespace
+
+bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at) {
+  return all_at(ReadFile, fd, bytes, size, at);
+}
+
 bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at) {
-  while (size > 0) {
-    DWORD put = 0;
-    const DWORD ask = call_size(size);
-    if (!at_offset(fd, at, [&](HANDLE handle, OVERLAPPED& offset) {
-          return WriteFile(handle, bytes, ask, &put, &offset) != 0 && put > 0;
-        }))
-      return false;
-    bytes += put;
-    size -= put;
-    at += put;
-  }
-  return true;
+  return all_at(WriteFile, fd, bytes, size, at);
 }
 
 namespace {
