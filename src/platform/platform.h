@@ -40,6 +40,22 @@ char** ansi_arguments(int& argc, wchar_t** wide);
 // process.
 void prepare_stdout();
 
+// From now on `stop(code)` is called when the process is asked to stop:
+// SIGTERM, SIGINT, SIGHUP or SIGQUIT (Windows: Ctrl+C, Ctrl+Break, the
+// console's closing, a log-off or a shutdown).  A stop the process was
+// started ignoring (nohup's SIGHUP, a background job's SIGINT) stays
+// ignored.  POSIX calls `stop` on the thread it interrupts, Windows on a
+// thread of its own; a `stop` that returns lets the run go on until it
+// calls end_by_stop, and on Windows its thread waits for that.  Nothing can
+// catch SIGKILL, TerminateProcess or a power loss.
+void catch_stops(void (*stop)(int code));
+// Ends the process as the stop `code` ends a program that does not catch
+// it, so that whoever started the run sees it was stopped.
+[[noreturn]] void end_by_stop(int code);
+// Waits, never to return, while a stop caught on a thread of its own
+// (Windows) ends the process.
+[[noreturn]] void await_end();
+
 // ---------------------------------------------------------- files and I/O
 
 // Writes `bytes` to `fd`, retrying short writes; the bytes written, all of
@@ -94,9 +110,10 @@ char* reserve_memory(std::size_t size);
 // Where standard output goes, when it is a regular file.
 struct output_place {
   bool regular = false;    // a regular file: its bytes can be cut and put back
-  bool appends = false;    // every write goes to the end (asked only where `at` is before it)
-  std::int64_t at = -1;    // where the next write goes
+  bool appends = false;    // every write goes to the end, wherever `at` stands
+  std::int64_t at = -1;    // where the descriptor stands
   std::int64_t size = -1;  // the file's length
+  std::uint32_t mode = 0;  // the file's permission bits, set-user-ID and set-group-ID too
 };
 output_place where_output_goes(int fd);
 // The length of the file `fd` writes, or -1.
@@ -113,31 +130,45 @@ bool read_file_at(int fd, char* bytes, std::size_t size, std::int64_t at);
 // Writes `size` bytes at `at`, without moving the file's position; false
 // unless all of them were written.
 bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at);
+// Gives the file back the set-user-ID and set-group-ID bits of `mode` that
+// the system cleared when it was written or cut; only the file's owner (or
+// root) may set them, and for anyone else they stay cleared.
+void restore_mode(int fd, std::uint32_t mode);
 
-// How a page written over its own file can go.
+// How bytes written over a file's own bytes can go
+// (page_room_posix.cpp, page_room_windows.cpp).
+
+// True where the file system is known to write over [from, to) of the file
+// in the blocks the file has: no new block is taken, so putting old bytes
+// back cannot fail for want of room.
+bool overwrites_in_place(int fd, std::int64_t from, std::int64_t to);
+
 enum class page_room : unsigned char {
   none,      // the file or its disk cannot take the whole page: nothing is written
   in_place,  // the page's room is made, and it may be written over the file
-  beside,    // written past the file's end first, then moved over its start
+  beside,    // written past the file's end first, then cloned over its bytes
 };
 struct page_plan {
   page_room room = page_room::none;
   std::int64_t beside_at = -1;  // where a page written beside goes first
+  std::int64_t block = 1;       // beside: the unit of a clone; beside_at is `at` modulo it
 };
 // Makes sure that a page of `size` bytes can be written over the file of
-// `fd` from `at` to its end: within the process's file size limit, and with
-// its room reserved or free on the disk.  On a disk that overwrites in place
+// `fd` from `at` on: within the process's file size limit, and with its
+// room reserved or free on the disk.  On a disk known to overwrite in place
 // the room is what the page adds to the file, or fills in of its holes, and
-// it is reserved; where overwriting takes new blocks (a file system that
-// copies on writing, blocks shared with a copy) or where the system tells
-// nothing, the room for the whole page must be free, and the page goes
-// beside the file where the system can move it over the file afterwards.
+// it is reserved.  Everywhere else (a file system that copies on writing,
+// blocks shared with a copy, a layer or a network disk, any file system
+// not known) the page goes beside the file, to be cloned over it: only where
+// the clone works, the whole page fits in the free room, and the copy beside
+// stays within the size limit.  `beside_only` asks for beside alone.
 // `free_room` is the copy plan's.  none leaves the file and the disk's free
 // room as they were.
-page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room);
-// Puts the `size` bytes written at `from` in place of the file's bytes from
-// `to` on, and ends the file after them, its position there; false, with
-// the file's bytes as they were, where the system cannot move them.
-bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint64_t size);
+page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room,
+                         bool beside_only);
+// Clones the whole blocks [from, from + size) of the file over [to, to +
+// size); from, to and size are multiples of the plan's block.  False, the
+// file's bytes as they were, where the system cannot.
+bool clone_over(int fd, std::int64_t from, std::int64_t to, std::uint64_t size);
 
 }  // namespace htmlpieces

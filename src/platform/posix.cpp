@@ -33,6 +33,50 @@ void prepare_stdout() {
   sigprocmask(SIG_BLOCK, &writing_fails, nullptr);
 }
 
+namespace {
+
+// The stops a caller sends: timeout, systemd and web servers TERM, a
+// terminal INT and QUIT, a closed terminal HUP.
+constexpr int stops[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+}  // namespace
+
+// One call a signal sets the handler and tells what was there; a stop that
+// was ignored gets its ignoring back.  While the handler runs, every other
+// stop waits: it would find the run being taken back.  SA_RESTART keeps a
+// read of a slow input going when the handler returns (a stop in the
+// middle of a step that ends the run only when the step is done).
+void catch_stops(void (*stop)(int code)) {
+  struct sigaction catching = {};
+  catching.sa_handler = stop;
+  catching.sa_flags = SA_RESTART;
+  sigemptyset(&catching.sa_mask);
+  for (int signal : stops) sigaddset(&catching.sa_mask, signal);
+  for (int signal : stops) {
+    struct sigaction before;
+    if (sigaction(signal, &catching, &before) == 0 && before.sa_handler == SIG_IGN)
+      sigaction(signal, &before, nullptr);
+  }
+}
+
+// Async-signal-safe calls only: it may run in the handler.
+void end_by_stop(int code) {
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(code, &plain, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, code);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(code);
+  _exit(128 + code);  // a stop whose default is to be ignored: none of these
+}
+
+void await_end() {
+  for (;;) pause();
+}
+
 std::size_t write_all(int fd, const char* bytes, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
@@ -132,25 +176,24 @@ char* reserve_memory(std::size_t size) {
 }
 
 // A pipe, a socket, a terminal or a device has no place: one call tells
-// them, and only a regular file is asked more.  Whether every write goes to the end
-// matters only to a descriptor standing before it (">>" opens at 0).
+// them, and only a regular file is asked more.  A descriptor that appends
+// writes at the end wherever it stands: before it (">>" opens at 0), and
+// past it, where the file was emptied under it (": > log", logrotate's
+// copytruncate).
 output_place where_output_goes(int fd) {
   output_place place;
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     return place;
   const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0)
+  const int flags = fcntl(fd, F_GETFL);
+  if (at < 0 || flags < 0)
     return place;
-  if (at < info.st_size) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0)
-      return place;
-    place.appends = (flags & O_APPEND) != 0;
-  }
   place.regular = true;
+  place.appends = (flags & O_APPEND) != 0;
   place.at = at;
   place.size = info.st_size;
+  place.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
   return place;
 }
 
@@ -203,319 +246,14 @@ bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at)
   return all_at(pwrite, fd, bytes, size, at);
 }
 
-namespace {
-
-bool beyond_size_limit(std::uint64_t end) {
-  struct rlimit limit;
-  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-         end > limit.rlim_cur;
-}
-
-#ifdef __linux__
-// The kernel's interfaces for two calls, as <linux/fs.h> and <linux/fiemap.h>
-// give them: the kernel's headers are not on musl's include path.
-struct clone_range {  // struct file_clone_range
-  std::int64_t from_fd;
-  std::uint64_t from, length, to;
-};
-constexpr unsigned long clone_range_call = _IOW(0x94, 13, clone_range);  // FICLONERANGE
-struct map_extent {                                                      // struct fiemap_extent
-  std::uint64_t logical, physical, length, reserved64[2];
-  std::uint32_t flags, reserved[3];
-};
-struct extent_map {  // struct fiemap, with room for 32 extents
-  std::uint64_t start, length;
-  std::uint32_t flags, mapped_extents, extent_count, reserved;
-  map_extent extents[32];
-};
-constexpr unsigned long fiemap_call = _IOWR('f', 11, char[32]);  // FS_IOC_FIEMAP
-constexpr std::uint32_t extent_last = 0x1;
-constexpr std::uint32_t extent_shared = 0x2000;
-
-// glibc takes an ioctl's request as an unsigned long, musl as an int; the
-// kernel reads its low 32 bits.
-int control(int fd, unsigned long request, void* argument) {
-#ifdef __GLIBC__
-  return ioctl(fd, request, argument);
-#else
-  return ioctl(fd, static_cast<int>(request), argument);
-#endif
-}
-#endif
-
-// What a file system does with a write over blocks a file has.
-enum class overwrites : unsigned char {
-  in_place,   // in the same blocks: only holes and growth need room
-  sharing,    // in place, but for blocks the file shares with a copy
-  elsewhere,  // in new blocks, and a range can be cloned (copy on write)
-  not_known,  // every block of the page may need room
-};
-
-struct file_system_row {
-  unsigned long magic;  // statfs's f_type
-  overwrites how;
-  // The blocks the file's own map may need to take in a new range (ext4's
-  // extent tree, ext2's indirect blocks, XFS's block map): a reservation
-  // refused for want of them marks the file changed.
-  unsigned char map_blocks;
-};
-
-// clang-format off
-constexpr file_system_row file_systems[] = {
-    {0xEF53,     overwrites::in_place,  1},  // ext2, ext3, ext4
-    {0x01021994, overwrites::in_place,  0},  // tmpfs
-    {0x4d44,     overwrites::in_place,  0},  // vfat, msdos: the table has room for every cluster
-    {0x2011BAB0, overwrites::in_place,  0},  // exfat
-    {0x58465342, overwrites::sharing,   1},  // XFS: a copy made with cp --reflink shares blocks
-    {0x9123683E, overwrites::elsewhere, 1},  // btrfs
-    {0xca451a4e, overwrites::elsewhere, 1},  // bcachefs
-};
-// clang-format on
-constexpr file_system_row not_known = {0, overwrites::not_known, 1};
-
-const file_system_row& file_system_of(int fd) {
-#ifdef __linux__
-  struct statfs kind;
-  if (fstatfs(fd, &kind) == 0)
-    for (const file_system_row& row : file_systems)
-      if (static_cast<unsigned long>(kind.f_type) == row.magic)
-        return row;
-#else
-  (void)fd;
-#endif
-  return not_known;
-}
-
-// True when a block of [from, to) is shared with another file, or when the
-// system cannot tell.
-bool shares_blocks(int fd, std::int64_t from, std::int64_t to) {
-#ifdef __linux__
-  constexpr std::uint32_t batch = 32;
-  extent_map ask;
-  for (std::int64_t at = from; at < to;) {
-    ask = {};
-    ask.start = static_cast<std::uint64_t>(at);
-    ask.length = static_cast<std::uint64_t>(to - at);
-    ask.extent_count = batch;
-    if (control(fd, fiemap_call, &ask) != 0)
-      return true;
-    if (ask.mapped_extents == 0)
-      return false;
-    for (std::uint32_t i = 0; i < ask.mapped_extents && i < batch; ++i) {
-      const map_extent& extent = ask.extents[i];
-      if ((extent.flags & extent_shared) != 0)
-        return true;
-      if ((extent.flags & extent_last) != 0)
-        return false;
-      at = static_cast<std::int64_t>(extent.logical + extent.length);
-    }
-  }
-  return false;
-#else
-  (void)fd, (void)from, (void)to;
-  return true;
-#endif
-}
-
-// Calls `hole(from, to)` for each hole of the file in [from, to), as the
-// system reports them (a block reserved but never written counts as a
-// hole), and leaves the file's position at `from`.
-template <class Hole>
-void each_hole(int fd, std::int64_t from, std::int64_t to, Hole hole) {
-  for (off_t at = static_cast<off_t>(from); at < to;) {
-    off_t data = lseek(fd, at, SEEK_DATA);
-    if (data < 0 || data > to)
-      data = static_cast<off_t>(to);  // ENXIO: no data from here to the end
-    if (data > at)
-      hole(static_cast<std::int64_t>(at), static_cast<std::int64_t>(data));
-    if (data >= to)
-      break;
-    at = lseek(fd, data, SEEK_HOLE);
-    if (at < 0)
-      break;
-  }
-  lseek(fd, static_cast<off_t>(from), SEEK_SET);
-}
-
-struct disk_room {
-  std::uint64_t block;  // the unit of the counts
-  std::uint64_t free;   // blocks free to anyone (root's share left out)
-  std::uint64_t blocks(std::uint64_t bytes) const { return bytes / block + (bytes % block != 0); }
-  // The blocks that [from, to) touches.
-  std::uint64_t blocks_between(std::int64_t from, std::int64_t to) const {
-    return blocks(static_cast<std::uint64_t>(to)) - static_cast<std::uint64_t>(from) / block;
-  }
-};
-
-struct byte_range {
-  std::int64_t from, to;
-};
-
-// The holes a page may fill, each reserved on its own: a file with more
-// than this many under the page is trusted only with room for the whole
-// page free.
-constexpr std::size_t most_holes = 64;
-
-// What a page written over [at, end) of a file `file_size` long fills in:
-// the file's holes under it (the first most_holes noted, all counted) and
-// what lies past its end.
-struct page_fill {
-  byte_range ranges[most_holes + 1];
-  std::size_t count = 0;
-  bool too_many = false;
-  std::uint64_t blocks = 0;  // where the file system overwrites in place
-};
-
-page_fill fill_of(int fd, const disk_room& room, std::int64_t at, std::int64_t end,
-                  std::int64_t file_size) {
-  page_fill fill;
-  each_hole(fd, at, end < file_size ? end : file_size, [&](std::int64_t from, std::int64_t to) {
-    fill.blocks += room.blocks_between(from, to);
-    if (fill.count < most_holes)
-      fill.ranges[fill.count++] = {from, to};
-    else
-      fill.too_many = true;
-  });
-  const std::uint64_t file_blocks = room.blocks(static_cast<std::uint64_t>(file_size));
-  const std::uint64_t end_blocks = room.blocks(static_cast<std::uint64_t>(end));
-  if (end_blocks > file_blocks)
-    fill.blocks += end_blocks - file_blocks;
-  if (end > file_size)
-    fill.ranges[fill.count++] = {file_size, end};
-  return fill;
-}
-
-// fallocate itself, never posix_fallocate: where the file system cannot
-// reserve, the C library would write zeros, over the file's own bytes.
-// 1 where the room is reserved, 0 where the file system cannot reserve, -1
-// where it has not the room.
-int reserve_range(int fd, std::int64_t at, std::int64_t size) {
-#ifdef __linux__
-  int done;
-  do {
-    done = fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(size));
-  } while (done != 0 && errno == EINTR);
-  if (done == 0)
-    return 1;
-  return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : -1;
-#else
-  (void)fd, (void)at, (void)size;
-  return 0;
-#endif
-}
-
-// Reserves what a page fills in of a file `file_size` long, range by
-// range.  Only those are asked for: XFS wants room for every block of a
-// range it is asked to reserve, the file's own too.  A reservation that
-// runs out part way may keep what it found (ext4 does), and the system then
-// reports those blocks as data, so the ranges were noted before the first
-// is asked for: on failure each is made a hole again and the blocks past
-// the end go with a cut at the file's length.  The file's length and bytes
-// never change.  `blocks_before` is what the file took before the first.
-int reserve(int fd, const page_fill& fill, std::int64_t file_size, std::uint64_t blocks_before) {
-  if (fill.too_many)
-    return 0;
-  const byte_range* ranges = fill.ranges;
-  const std::size_t count = fill.count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const int reserved = reserve_range(fd, ranges[i].from, ranges[i].to - ranges[i].from);
-    if (reserved == 1)
-      continue;
-    if (reserved == 0 && i == 0)
-      return 0;
-    // Nothing taken, nothing to give back: a cut, even to the same length,
-    // would mark the file changed.
-    struct stat now;
-    if (fstat(fd, &now) == 0 && static_cast<std::uint64_t>(now.st_blocks) == blocks_before)
-      return -1;
-#ifdef __linux__
-    for (std::size_t j = 0; j <= i; ++j)
-      if (ranges[j].from < file_size)
-        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                  static_cast<off_t>(ranges[j].from),
-                  static_cast<off_t>(ranges[j].to - ranges[j].from));
-#endif
-    cut_file(fd, file_size);
-    return -1;
-  }
-  return 1;
-}
-
-}  // namespace
-
-// The room is counted before anything is asked of the file: ext4 marks the
-// file changed, and keeps the blocks it found, when a reservation runs out.
-// (The blocks kept for root are not counted: the program runs as anyone, a
-// CGI script's user above all.)  A file system that cannot reserve (ext2,
-// NFS before 4.2, some FUSE ones) is trusted only with room for the whole
-// page free, as one is whose overwriting is not known to stay in place.
-page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t) {
-  const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
-  struct stat info;
-  struct statvfs counts;
-  if (at < 0 || beyond_size_limit(end) || fstat(fd, &info) != 0 || fstatvfs(fd, &counts) != 0 ||
-      counts.f_frsize == 0)
-    return {};
-  const disk_room room = {counts.f_frsize, counts.f_bavail};
-  const file_system_row& file_system = file_system_of(fd);
-  overwrites how = file_system.how;
-  if (how == overwrites::sharing)
-    how = shares_blocks(fd, at, static_cast<std::int64_t>(end)) ? overwrites::elsewhere
-                                                                : overwrites::in_place;
-  const std::uint64_t whole = room.blocks(size);
-  const page_fill fill = fill_of(fd, room, at, static_cast<std::int64_t>(end), info.st_size);
-  const std::uint64_t needed = how == overwrites::in_place ? fill.blocks : whole;
-  if (needed > 0 && needed + file_system.map_blocks > room.free)
-    return {};
-  // Beside the file, past both its end and the page's, from a block's
-  // start: the clone moves whole blocks.
-  const std::uint64_t past = end > static_cast<std::uint64_t>(info.st_size)
-                                 ? end
-                                 : static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t beside = room.blocks(past) * room.block;
-  if (how == overwrites::elsewhere && static_cast<std::uint64_t>(at) % room.block == 0 &&
-      !beyond_size_limit(beside + whole * room.block))
-    return {page_room::beside, static_cast<std::int64_t>(beside)};
-  switch (reserve(fd, fill, info.st_size, static_cast<std::uint64_t>(info.st_blocks))) {
-    case 1:
-      return {page_room::in_place, -1};
-    case 0:
-      return whole <= room.free ? page_plan{page_room::in_place, -1} : page_plan{};
-    default:
-      return {};
-  }
-}
-
-// The page's last block is filled with zeros, so that the clone moves whole
-// blocks, which it must where the range ends before the file does.
-bool move_page_into_place(int fd, std::int64_t from, std::int64_t to, std::uint64_t size) {
-#ifdef __linux__
-  struct statvfs counts;
-  if (fstatvfs(fd, &counts) != 0 || counts.f_bsize == 0)
-    return false;
-  static const char zeros[4096] = {};
-  const std::uint64_t block = counts.f_bsize;
-  const std::uint64_t padded = (size + block - 1) / block * block;
-  for (std::uint64_t at = size; at < padded;) {
-    const std::size_t n = within(sizeof zeros, padded - at);
-    if (!write_file_at(fd, zeros, n, from + static_cast<std::int64_t>(at)))
-      return false;
-    at += n;
-  }
-  clone_range range = {fd, static_cast<std::uint64_t>(from), padded,
-                       static_cast<std::uint64_t>(to)};
-  if (control(fd, clone_range_call, &range) != 0)
-    return false;
-  // The page is in place: a cut that fails now leaves the copy beside it
-  // after the page, where a cut to the old length would leave a mix.
-  const std::int64_t end = to + static_cast<std::int64_t>(size);
-  set_file_position(fd, end);
-  cut_file(fd, end);
-  return true;
-#else
-  (void)fd, (void)from, (void)to, (void)size;
-  return false;
-#endif
+// The system clears them on a write or a cut by anyone but root; fchmod puts
+// them back for the owner, and refuses anyone else.
+void restore_mode(int fd, std::uint32_t mode) {
+  constexpr std::uint32_t set_ids = S_ISUID | S_ISGID;
+  struct stat now;
+  if ((mode & set_ids) != 0 && fstat(fd, &now) == 0 &&
+      (static_cast<std::uint32_t>(now.st_mode) & set_ids) != (mode & set_ids))
+    fchmod(fd, static_cast<mode_t>(mode));
 }
 
 #ifdef __linux__

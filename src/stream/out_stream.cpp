@@ -198,7 +198,8 @@ void write_page_over_file() {
   const std::size_t text_at = over.placed ? over.text_at : stream.used;
   const std::size_t tail = stream.used - text_at;
   if (stream.failed || tail > buffer_size / 2 ||
-      !whole_page_begin(stream.used + (over.placed ? held_text_size() : 0), over.free_room)) {
+      !whole_page_begin(stream.used + (over.placed ? held_text_size() : 0), over.free_room,
+                        over.original, over.original_size)) {
     out_discard();
     return;
   }
@@ -209,7 +210,7 @@ void write_page_over_file() {
     send_held_text(buffer_size - tail);
   send(tail_bytes, tail);
   stream.used = 0;
-  whole_page_end(!stream.failed, over.original, over.original_size);
+  whole_page_end(!stream.failed);
 }
 
 }  // namespace
@@ -308,6 +309,8 @@ void out_finish() {
     write_page_over_file();
   else
     out_flush();
+  if (stream.fd >= 0)
+    whole_end();
 }
 
 void out_write_over_file(const char* bytes, std::size_t size, std::uint64_t free_room) {

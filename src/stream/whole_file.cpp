@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: MIT
 // Whole or as it was (whole_file.h): what the run must undo is worked out
 // from where the descriptor stood at its first write and from what the run
-// wrote since; the system is asked nothing more until a write fails.
+// wrote since; the system is asked nothing more until a write fails, the
+// run ends, or a stop comes.
 #include "stream/whole_file.h"
+
+#include <atomic>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -12,10 +16,12 @@ namespace {
 
 enum class taking : unsigned char {
   not_asked,  // nothing written yet
-  nothing,    // a pipe, a socket, a device: nothing can be taken back
+  nothing,    // a pipe, a socket, a device, or nothing left to take back
   cut,        // a file written at its end: cut back to where it ended
-  put_back,   // a file written over: its bytes are held, to be put back
+  put_back,   // a file written over in place: its bytes are held, to be put back
+  held,       // a file written over where that takes new blocks: the output is held
   page,       // a page over its own file: whole_page_end ends it
+  done,       // the output is whole in its file
 };
 
 struct run_file {
@@ -23,17 +29,66 @@ struct run_file {
   taking take;
   std::int64_t start;     // where the run's first byte went
   std::int64_t old_end;   // the file's length before the run
-  std::uint64_t written;  // the bytes this run wrote since `start`
-  // put_back: the file's bytes from `start` on that the run wrote over, in
-  // memory of `room` bytes; all_held is false once one could not be held.
+  std::uint64_t written;  // the bytes this run wrote since `start` (held: holds)
+  std::uint32_t mode;     // the file's mode before the run
+  // put_back: the file's bytes from `start` on that the run wrote over;
+  // held: the run's output; in memory of `room` bytes.
   char* held;
   std::uint64_t room;
-  bool all_held;
-  page_plan page;  // page: how it goes
+  page_plan page;        // page, and held output placed beside its file
+  const char* original;  // page: the file's bytes, held by the stream
+  bool stops_caught;
 };
 
 // Zero until whole_to_fd: it lies in the zeroed data a run touches anyway.
 run_file run;
+
+// A stop comes between any two instructions of the run.  Between steps
+// (idle) it takes back at once and ends the run; while a step changes the
+// file and what is known of it (busy) it is only noted (asked), and the
+// step, once done, takes back and ends the run.  Once ending, the run
+// changes nothing more.
+enum stop_states : int { idle, busy, asked, ending };
+std::atomic<int> stop_state;
+std::atomic<int> stop_code;
+
+void undo();
+
+// Async-signal-safe: atomics, and the calls of a take-back.
+void on_stop(int code) {
+  stop_code.store(code);
+  int expected = idle;
+  if (stop_state.compare_exchange_strong(expected, ending)) {
+    undo();
+    end_by_stop(code);
+  }
+  expected = busy;
+  stop_state.compare_exchange_strong(expected, asked);
+}
+
+void enter() {
+  int expected = idle;
+  if (!stop_state.compare_exchange_strong(expected, busy))
+    await_end();  // a stop on a thread of its own is ending the run
+}
+
+void leave() {
+  int expected = busy;
+  if (stop_state.compare_exchange_strong(expected, idle))
+    return;
+  stop_state.store(ending);
+  undo();
+  end_by_stop(stop_code.load());
+}
+
+// Only once there is something to take back: a run into a pipe or a
+// terminal keeps the stops' plain ending, and asks the system nothing.
+void catch_stops_once() {
+  if (run.stops_caught)
+    return;
+  run.stops_caught = true;
+  catch_stops(on_stop);
+}
 
 void begin() {
   const output_place place = where_output_goes(run.fd);
@@ -42,17 +97,25 @@ void begin() {
     return;
   }
   run.old_end = place.size;
+  run.mode = place.mode;
   run.start = place.appends ? place.size : place.at;
-  run.take = place.appends || place.at >= place.size ? taking::cut : taking::put_back;
-  run.all_held = true;
+  if (place.appends || place.at >= place.size)
+    run.take = taking::cut;
+  else if (overwrites_in_place(run.fd, run.start, run.old_end))
+    run.take = taking::put_back;
+  else
+    run.take = taking::held;
+  catch_stops_once();
 }
 
 // Holds the file's bytes that a write of `size` bytes from where the run
-// has reached is about to replace.
-void hold(std::size_t size) {
+// has reached is about to replace; false where they cannot all be held
+// (more than most_held, a descriptor that cannot read): then the write must
+// not go out.
+bool hold(std::size_t size) {
   const std::int64_t at = run.start + static_cast<std::int64_t>(run.written);
-  if (!run.all_held || at >= run.old_end)
-    return;
+  if (at >= run.old_end)
+    return true;
   const auto left = static_cast<std::uint64_t>(run.old_end - at);
   const std::uint64_t over = size < left ? size : left;
   if (run.held == nullptr) {
@@ -60,8 +123,25 @@ void hold(std::size_t size) {
     run.room = all < most_held ? all : most_held;
     run.held = reserve_memory(static_cast<std::size_t>(run.room));
   }
-  run.all_held = run.held != nullptr && run.written + over <= run.room &&
-                 read_file_at(run.fd, run.held + run.written, static_cast<std::size_t>(over), at);
+  return run.held != nullptr && run.written + over <= run.room &&
+         read_file_at(run.fd, run.held + run.written, static_cast<std::size_t>(over), at);
+}
+
+// The output of a run that writes over a file whose disk may take new
+// blocks for it: nothing reaches the file before the run ends.  More than
+// can be held is not written at all.
+bool hold_output(const char* bytes, std::size_t size) {
+  if (run.held == nullptr) {
+    run.room = most_held;
+    run.held = reserve_memory(static_cast<std::size_t>(most_held));
+  }
+  if (run.held == nullptr || size > run.room - run.written) {
+    run.take = taking::nothing;
+    return false;
+  }
+  std::memcpy(run.held + run.written, bytes, size);
+  run.written += size;
+  return true;
 }
 
 // Only this run's bytes are taken back: a file that has grown past them
@@ -70,18 +150,141 @@ void hold(std::size_t size) {
 // (the next command of "{ ...; } > f") does not leave a hole.
 void take_back() {
   const std::int64_t end = run.start + static_cast<std::int64_t>(run.written);
-  if (run.written == 0 || (run.take != taking::cut && run.take != taking::put_back))
-    return;
-  if (run.take == taking::put_back) {
-    if (!run.all_held)
-      return;
-    const auto left = static_cast<std::uint64_t>(run.old_end - run.start);
-    write_file_at(run.fd, run.held,
-                  static_cast<std::size_t>(run.written < left ? run.written : left), run.start);
+  if (run.written > 0) {
+    if (run.take == taking::put_back) {
+      const auto left = static_cast<std::uint64_t>(run.old_end - run.start);
+      write_file_at(run.fd, run.held,
+                    static_cast<std::size_t>(run.written < left ? run.written : left), run.start);
+    }
+    if (end > run.old_end && file_size(run.fd) == end)
+      cut_file(run.fd, run.old_end);
+    set_file_position(run.fd, run.start);
   }
-  if (end > run.old_end && file_size(run.fd) == end)
-    cut_file(run.fd, run.old_end);
+  restore_mode(run.fd, run.mode);
+}
+
+// The file's bytes [from, from + size) copied to `to`, a few KiB at a time.
+bool copy_in_file(std::int64_t from, std::int64_t to, std::int64_t size) {
+  char bytes[4096];
+  while (size > 0) {
+    const std::size_t n = within(sizeof bytes, static_cast<std::uint64_t>(size));
+    if (!read_file_at(run.fd, bytes, n, from) || !write_file_at(run.fd, bytes, n, to))
+      return false;
+    from += static_cast<std::int64_t>(n);
+    to += static_cast<std::int64_t>(n);
+    size -= static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+bool write_zeros(std::int64_t at, std::int64_t size) {
+  static const char zeros[4096] = {};
+  while (size > 0) {
+    const std::size_t n = within(sizeof zeros, static_cast<std::uint64_t>(size));
+    if (!write_file_at(run.fd, zeros, n, at))
+      return false;
+    at += static_cast<std::int64_t>(n);
+    size -= static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+std::int64_t into_block() {
+  return run.start % run.page.block;
+}
+
+// The copy beside starts with the file's bytes before `start` in its block.
+bool write_lead() {
+  const std::int64_t lead = into_block();
+  return copy_in_file(run.start - lead, run.page.beside_at - lead, lead);
+}
+
+// The `size` bytes beside the file go over it from `start`: the rest of the
+// last block is what the file holds after them (zeros past its end), the
+// whole blocks are cloned over the file, and the file ends at `end`, the
+// copy beside gone.  False, the file's bytes as they were, where one step
+// fails.
+bool place_beside(std::uint64_t size, std::int64_t end) {
+  const std::int64_t block = run.page.block;
+  const std::int64_t after = run.start + static_cast<std::int64_t>(size);
+  const std::int64_t padded = (after + block - 1) / block * block;
+  const std::int64_t kept_end = padded < run.old_end ? padded : run.old_end;
+  const std::int64_t kept = kept_end > after ? kept_end - after : 0;
+  const std::int64_t tail = run.page.beside_at + static_cast<std::int64_t>(size);
+  if (!copy_in_file(after, tail, kept) || !write_zeros(tail + kept, padded - after - kept))
+    return false;
+  const std::int64_t lead = into_block();
+  if (!clone_over(run.fd, run.page.beside_at - lead, run.start - lead,
+                  static_cast<std::uint64_t>(padded - (run.start - lead))))
+    return false;
+  set_file_position(run.fd, after);
+  cut_file(run.fd, end);
+  return true;
+}
+
+// A page whose write failed, or that cannot be moved over its file, or a
+// run stopped while it writes one: the file gets its old bytes back, never
+// part of the page over the rest of the file, and its old length.
+void undo_page() {
+  const std::int64_t at = run.start;
+  if (run.page.room == page_room::in_place && at < run.old_end) {
+    const auto left = static_cast<std::uint64_t>(run.old_end - at);
+    write_file_at(run.fd, run.original + at,
+                  static_cast<std::size_t>(run.written < left ? run.written : left), at);
+  }
+  cut_file(run.fd, run.old_end);
+  set_file_position(run.fd, at);
+  restore_mode(run.fd, run.mode);
+}
+
+// Output held over a file whose disk may take new blocks to overwrite: beside
+// the file and cloned over it, the file keeping what lies past the output;
+// or, where that cannot be done, the file as it was.
+void place_held() {
+  const std::int64_t after = run.start + static_cast<std::int64_t>(run.written);
+  run.page = make_page_room(run.fd, run.start, run.written, copy_plan::to_the_end, true);
+  if (run.page.room != page_room::beside)
+    return;
+  if (write_lead() &&
+      write_file_at(run.fd, run.held, static_cast<std::size_t>(run.written), run.page.beside_at) &&
+      place_beside(run.written, after > run.old_end ? after : run.old_end))
+    return;
+  cut_file(run.fd, run.old_end);
   set_file_position(run.fd, run.start);
+  restore_mode(run.fd, run.mode);
+}
+
+void undo() {
+  switch (run.take) {
+    case taking::cut:
+    case taking::put_back:
+      take_back();
+      break;
+    case taking::page:
+      undo_page();
+      break;
+    default:
+      break;  // held output has not reached its file: whole_end waits for the stop
+  }
+  run.take = taking::done;
+}
+
+bool write_step(const char* bytes, std::size_t size) {
+  if (run.take == taking::not_asked)
+    begin();
+  if (run.take == taking::held)
+    return hold_output(bytes, size);
+  if (run.take == taking::put_back && !hold(size)) {
+    take_back();
+    return false;
+  }
+  const std::size_t written = write_all(run.fd, bytes, size);
+  run.written += written;
+  if (written == size)
+    return true;
+  if (run.take == taking::cut || run.take == taking::put_back)
+    take_back();
+  return false;
 }
 
 }  // namespace
@@ -89,51 +292,62 @@ void take_back() {
 void whole_to_fd(int fd) {
   run = {};
   run.fd = fd;
+  stop_state.store(idle);
 }
 
 bool whole_write(const char* bytes, std::size_t size) {
-  if (run.take == taking::not_asked)
-    begin();
-  if (run.take == taking::put_back)
-    hold(size);
-  const std::size_t written = write_all(run.fd, bytes, size);
-  run.written += written;
-  if (written == size)
-    return true;
-  take_back();
-  return false;
+  enter();
+  const bool whole = write_step(bytes, size);
+  leave();
+  return whole;
 }
 
-bool whole_page_begin(std::uint64_t size, std::uint64_t free_room) {
-  run.start = file_position(run.fd);
-  run.page = make_page_room(run.fd, run.start, size, free_room);
-  if (run.page.room == page_room::none)
-    return false;
-  run.take = taking::page;
+void whole_end() {
+  enter();
+  if (run.take == taking::held)
+    place_held();
+  if (run.take != taking::not_asked && run.take != taking::nothing)
+    run.take = taking::done;
+  leave();
+}
+
+bool whole_page_begin(std::uint64_t size, std::uint64_t free_room, const char* original,
+                      std::size_t original_size) {
+  enter();
+  const output_place place = where_output_goes(run.fd);
+  run.start = place.at;
+  run.old_end = static_cast<std::int64_t>(original_size);
+  run.mode = place.mode;
+  run.original = original;
   run.written = 0;
-  if (run.page.room == page_room::beside)
-    set_file_position(run.fd, run.page.beside_at);
-  return true;
+  catch_stops_once();
+  run.page = make_page_room(run.fd, run.start, size, free_room, false);
+  run.take = run.page.room == page_room::none ? taking::nothing : taking::page;
+  if (run.page.room == page_room::beside) {
+    if (write_lead()) {
+      set_file_position(run.fd, run.page.beside_at);
+    } else {
+      undo_page();
+      run.take = taking::nothing;
+    }
+  }
+  leave();
+  return run.take == taking::page;
 }
 
-// A page written beside the file that cannot be moved over it goes again,
-// and the file keeps its bytes.  One written over the file ends it; one
-// whose write failed even so gives the file its old bytes back, never part
-// of the page over the rest of the file.
-void whole_page_end(bool written, const char* original, std::size_t original_size) {
-  const std::int64_t at = run.start;
-  const auto size = static_cast<std::int64_t>(original_size);
-  if (run.page.room == page_room::beside) {
-    if (written && move_page_into_place(run.fd, run.page.beside_at, at, run.written))
-      return;
-  } else if (written) {
-    cut_file(run.fd, at + static_cast<std::int64_t>(run.written));
-    return;
-  } else if (at < size) {
-    write_file_at(run.fd, original + at, original_size - static_cast<std::size_t>(at), at);
+// One written over the file ends it; one written beside is moved over it.
+void whole_page_end(bool written) {
+  enter();
+  if (!written) {
+    undo_page();
+  } else if (run.page.room == page_room::beside) {
+    if (!place_beside(run.written, run.start + static_cast<std::int64_t>(run.written)))
+      undo_page();
+  } else {
+    cut_file(run.fd, run.start + static_cast<std::int64_t>(run.written));
   }
-  cut_file(run.fd, size);
-  set_file_position(run.fd, at);
+  run.take = taking::done;
+  leave();
 }
 
 }  // namespace htmlpieces
