@@ -6,7 +6,6 @@
 // run ends, or a stop comes.
 #include "stream/whole_file.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -48,37 +47,40 @@ run_file run;
 // file and what is known of it (busy) it is only noted (asked), and the
 // step, once done, takes back and ends the run.  Once ending, the run
 // changes nothing more.
+// The compiler's atomics, lock-free on every processor built for: <atomic>
+// would bring in the C library's locale headers, which musl lacks.
 enum stop_states : int { idle, busy, asked, ending };
-std::atomic<int> stop_state;
-std::atomic<int> stop_code;
+int stop_state;
+int stop_code;
+
+bool swap_state(int from, int to) {
+  return __atomic_compare_exchange_n(&stop_state, &from, to, false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_SEQ_CST);
+}
 
 void undo();
 
 // Async-signal-safe: atomics, and the calls of a take-back.
 void on_stop(int code) {
-  stop_code.store(code);
-  int expected = idle;
-  if (stop_state.compare_exchange_strong(expected, ending)) {
+  __atomic_store_n(&stop_code, code, __ATOMIC_SEQ_CST);
+  if (swap_state(idle, ending)) {
     undo();
     end_by_stop(code);
   }
-  expected = busy;
-  stop_state.compare_exchange_strong(expected, asked);
+  swap_state(busy, asked);
 }
 
 void enter() {
-  int expected = idle;
-  if (!stop_state.compare_exchange_strong(expected, busy))
+  if (!swap_state(idle, busy))
     await_end();  // a stop on a thread of its own is ending the run
 }
 
 void leave() {
-  int expected = busy;
-  if (stop_state.compare_exchange_strong(expected, idle))
+  if (swap_state(busy, idle))
     return;
-  stop_state.store(ending);
+  __atomic_store_n(&stop_state, ending, __ATOMIC_SEQ_CST);
   undo();
-  end_by_stop(stop_code.load());
+  end_by_stop(__atomic_load_n(&stop_code, __ATOMIC_SEQ_CST));
 }
 
 // Only once there is something to take back: a run into a pipe or a
@@ -292,7 +294,7 @@ bool write_step(const char* bytes, std::size_t size) {
 void whole_to_fd(int fd) {
   run = {};
   run.fd = fd;
-  stop_state.store(idle);
+  __atomic_store_n(&stop_state, idle, __ATOMIC_SEQ_CST);
 }
 
 bool whole_write(const char* bytes, std::size_t size) {

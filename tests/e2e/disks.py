@@ -20,7 +20,15 @@ import time
 SMALLEST = {"tmpfs": 128 << 10, "ext2": 128 << 10, "ext4": 128 << 10,
             "btrfs": 256 << 20, "xfs": 300 << 20}
 TOOLS = {"ext2": ("mkfs.ext2", "e2fsprogs"), "ext4": ("mkfs.ext4", "e2fsprogs"),
-         "btrfs": ("mkfs.btrfs", "btrfs-progs"), "xfs": ("mkfs.xfs", "xfsprogs")}
+         "btrfs": ("mkfs.btrfs", "btrfs-progs"), "xfs": ("mkfs.xfs", "xfsprogs"),
+         "bindfs": ("bindfs", "bindfs")}
+# RAM disks that report no size: statfs shows 0 blocks and 0 free, though
+# memory has room.
+NO_SIZE = {"tmpfs size=0": ["-t", "tmpfs", "-o", "size=0"], "ramfs": ["-t", "ramfs"]}
+# Layers over a btrfs subvolume whose quota group holds it to a limit
+# (podman's layout on a btrfs with quotas): the subvolume itself, overlayfs
+# with it as the upper layer, and bindfs (FUSE) over it.
+LAYERS = ("btrfs quota", "overlayfs over btrfs quota", "bindfs over btrfs quota")
 
 
 def make_command(kind, image):
@@ -34,8 +42,13 @@ def make_command(kind, image):
 def mount_small(folder, kind, size=None):
     """Mounts a file system of `kind` at `folder`, `size` bytes or the least
     the kind can be; None, or the reason it cannot be done."""
-    size = size or SMALLEST[kind]
     os.makedirs(folder, exist_ok=True)
+    if kind in NO_SIZE:
+        done = subprocess.run(["mount"] + NO_SIZE[kind] + ["none", folder], capture_output=True)
+        if done.returncode != 0:
+            return f"mount {kind}: {done.stderr.decode(errors='replace').strip()}"
+        return None
+    size = size or SMALLEST[kind]
     if kind == "tmpfs":
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
                               capture_output=True)
@@ -70,16 +83,23 @@ def unmount(folder):
 
 @functools.cache
 def cannot_mount(kind):
-    """Why a small file system of `kind` cannot be mounted here, or None."""
+    """Why a small file system (or layer) of `kind` cannot be mounted here,
+    or None."""
     if shutil.which("mount") is None:
         return "no mount command"
-    if kind in TOOLS and shutil.which(TOOLS[kind][0]) is None:
-        return f"no {TOOLS[kind][0]} ({TOOLS[kind][1]})"
+    for tool in [kind] + (["btrfs", "bindfs"] if kind.startswith("bindfs") else
+                          ["btrfs"] if kind in LAYERS else []):
+        if tool in TOOLS and shutil.which(TOOLS[tool][0]) is None:
+            return f"no {TOOLS[tool][0]} ({TOOLS[tool][1]})"
     with tempfile.TemporaryDirectory() as scratch:
         folder = os.path.join(scratch, "fs")
-        reason = mount_small(folder, kind)
-        if reason is None:
-            unmount(folder)
+        if kind in LAYERS:
+            problems = on_layer(scratch, kind, lambda small: [], 1 << 20)
+            reason = problems[0] if problems else None
+        else:
+            reason = mount_small(folder, kind)
+            if reason is None:
+                unmount(folder)
         return reason and f"a small {kind} cannot be mounted here ({reason})"
 
 
@@ -148,3 +168,71 @@ def on_small(folder, kind, work, size=None):
         return work(small)
     finally:
         unmount(small)
+
+
+def run_quietly(command):
+    """None, or what `command` said when it failed."""
+    done = subprocess.run(command, capture_output=True)
+    if done.returncode == 0:
+        return None
+    return f"{command[0]} {command[1]}: {done.stderr.decode(errors='replace').strip()}"
+
+
+def quota_used(subvolume):
+    """The bytes the quota group of `subvolume` counts as its own."""
+    os.sync()
+    subprocess.run(["btrfs", "quota", "rescan", "-w", subvolume], capture_output=True)
+    shown = subprocess.run(["btrfs", "qgroup", "show", "--raw", "-f", subvolume],
+                           capture_output=True, text=True).stdout.split("\n")
+    return int(shown[-2].split()[1])
+
+
+def limit_quota(subvolume, room):
+    """Holds the subvolume to what it uses now and `room` bytes more."""
+    return run_quietly(["btrfs", "qgroup", "limit", str(quota_used(subvolume) + room),
+                        subvolume])
+
+
+def on_layer(folder, layer, work, room=None, set_up=None):
+    """The problems `work(small)` finds with `small` one of LAYERS over a
+    btrfs subvolume in `folder`: `set_up(small)` lays out its files first,
+    then the subvolume is held to what it uses and `room` bytes more (no
+    limit where `room` is None)."""
+    base = os.path.join(folder, "base")
+    reason = mount_small(base, "btrfs")
+    if reason:
+        return [reason]
+    mounted = []
+    try:
+        sub = os.path.join(base, "sub")
+        reason = (run_quietly(["btrfs", "quota", "enable", base])
+                  or run_quietly(["btrfs", "subvolume", "create", sub]))
+        if reason:
+            return [reason]
+        small = sub
+        if layer != "btrfs quota":
+            small = os.path.join(folder, "small")
+            for name in ("lower", "small", "sub/upper", "sub/work"):
+                os.makedirs(os.path.join(folder if name in ("lower", "small") else base, name),
+                            exist_ok=True)
+            if layer.startswith("overlayfs"):
+                command = ["mount", "-t", "overlay", "overlay", "-o",
+                           f"lowerdir={folder}/lower,upperdir={sub}/upper,workdir={sub}/work",
+                           small]
+            else:
+                command = ["bindfs", f"{sub}/upper", small]
+            reason = run_quietly(command)
+            if reason:
+                return [reason]
+            mounted.append(small)
+        if set_up:
+            set_up(small)
+        if room is not None:
+            reason = limit_quota(sub, room)
+            if reason:
+                return [reason]
+        return work(small)
+    finally:
+        for path in mounted:
+            unmount(path)
+        unmount(base)

@@ -46,6 +46,7 @@ import codepage_cases
 import hostile
 import platform_cases
 import refused_cases
+import stopped_cases
 import taken_back_cases
 import wine_handles
 from case_types import Stream, Symlink, differences, expected_bytes
@@ -53,6 +54,7 @@ from case_types import Stream, Symlink, differences, expected_bytes
 GROUPS = dict(cases.GROUPS, hostile=hostile.hostile_cases,
               platform=lambda: platform_cases.platform_cases() + wine_handles.handle_cases(),
               refused=refused_cases.refused_cases,
+              stopped=stopped_cases.stopped_cases,
               taken_back=taken_back_cases.taken_back_cases)
 
 
