@@ -107,14 +107,14 @@ def traced_child(proc):
         try:
             with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
                 children = f.read().split()
-        except FileNotFoundError:
+        except OSError:
             return None
         for child in children:
             try:
                 with open(f"/proc/{child}/comm") as f:
                     if f.read().strip() != "strace":
                         return int(child)
-            except FileNotFoundError:
+            except OSError:  # gone, or going
                 continue
         time.sleep(0.001)
     return None
