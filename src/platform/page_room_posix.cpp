@@ -282,41 +282,91 @@ overwrites how_over(int fd, const file_system_row& file_system, std::int64_t fro
   return shares_blocks(fd, from, to) ? overwrites::elsewhere : overwrites::in_place;
 }
 
-// Asks the file system whether it clones a range of this file into another
-// place of it, with a clone of nothing at the file's end, which does
+// Asks the file system whether it clones a range of `from_fd`'s file into
+// `to_fd`'s, with a clone of nothing from the end of `from_fd`'s, which does
 // nothing where clones work (the kernel returns before looking at any
-// block) and is refused where they do not (ext4, FUSE, a descriptor that
-// cannot be read).
-bool can_clone(int fd, std::int64_t size) {
+// block) and is refused where they do not (ext4, FUSE, two disks, a
+// descriptor that cannot read).
+bool can_clone(int to_fd, int from_fd, std::int64_t at) {
 #ifdef __linux__
-  clone_range nothing = {fd, static_cast<std::uint64_t>(size), 0, static_cast<std::uint64_t>(size)};
-  return control(fd, clone_range_call, &nothing) == 0;
+  struct stat from;
+  if (fstat(from_fd, &from) != 0)
+    return false;
+  clone_range nothing = {from_fd, static_cast<std::uint64_t>(from.st_size), 0,
+                         static_cast<std::uint64_t>(at)};
+  return control(to_fd, clone_range_call, &nothing) == 0;
 #else
-  (void)fd, (void)size;
+  (void)to_fd, (void)from_fd, (void)at;
   return false;
 #endif
 }
 
-// Beside the file, past both its end and the page's, at the place of `at`
-// within a block (the file's bytes before it in that block go there too):
-// the clone moves whole blocks, from a block's start to a block's start.
-// The whole page must fit in what is free, with a block on each side of it
-// and the file's map, and the copy must stay within the size limit; else
+// A file of its own in the folder of `fd`'s file, that no name leads to
+// (O_TMPFILE), or -1.  The copy beside goes there rather than past the
+// file's end: the file itself is then changed only by the clone, so that a
+// copy that fails, a quota that cuts it short (where btrfs refuses even to
+// cut the file back) or a stop that nothing catches leaves it untouched.
+int open_beside(int fd) {
+#ifdef __linux__
+  char link[32] = "/proc/self/fd/";
+  char digits[12];
+  int count = 0;
+  for (unsigned value = static_cast<unsigned>(fd); count == 0 || value > 0; value /= 10)
+    digits[count++] = static_cast<char>('0' + value % 10);
+  std::size_t at = 14;
+  while (count > 0) link[at++] = digits[--count];
+  link[at] = '\0';
+  static char path[4096];
+  const ssize_t size = readlink(link, path, sizeof path - 1);
+  if (size <= 0 || path[0] != '/')
+    return -1;
+  ssize_t slash = size - 1;
+  while (path[slash] != '/') --slash;
+  path[slash == 0 ? 1 : slash] = '\0';
+  const int beside = open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  struct stat file;
+  struct stat copy;
+  if (beside >= 0 &&
+      (fstat(fd, &file) != 0 || fstat(beside, &copy) != 0 || file.st_dev != copy.st_dev)) {
+    close(beside);
+    return -1;
+  }
+  return beside;
+#else
+  (void)fd;
+  return -1;
+#endif
+}
+
+// Beside the file, at the place of `at` within a block (the file's bytes
+// before it in that block go there too): the clone moves whole blocks, from
+// a block's start to a block's start.  In a file of its own where the
+// system makes one; else past both the file's end and the page's.  The
+// whole page must fit in what is free, with a block on each side of it and
+// the file's map, and the copy must stay within the size limit; else
 // nothing is written, never in place instead.
 page_plan beside_plan(int fd, const struct statvfs& counts, const file_system_row& file_system,
                       std::int64_t at, std::uint64_t size, std::int64_t file_size) {
   const disk_room room = room_of(counts);
   const auto block = static_cast<std::uint64_t>(counts.f_bsize);
+  const std::uint64_t into_block = static_cast<std::uint64_t>(at) % block;
+  if (room.blocks(size) + 2 + file_system.map_blocks > room.free)
+    return {};
+  const int own = open_beside(fd);
+  if (own >= 0 && can_clone(fd, own, file_size))
+    return {page_room::beside, own, static_cast<std::int64_t>(into_block),
+            static_cast<std::int64_t>(block)};
+  if (own >= 0)
+    close(own);
   const std::uint64_t end = static_cast<std::uint64_t>(at) + size;
   const std::uint64_t past =
       end > static_cast<std::uint64_t>(file_size) ? end : static_cast<std::uint64_t>(file_size);
-  const std::uint64_t into_block = static_cast<std::uint64_t>(at) % block;
   const std::uint64_t beside = (past + block - 1) / block * block + into_block;
   const std::uint64_t copy_end = (beside + size + block - 1) / block * block;
-  if (room.blocks(size) + 2 + file_system.map_blocks > room.free || beyond_size_limit(copy_end) ||
-      !can_clone(fd, file_size))
+  if (beyond_size_limit(copy_end) || !can_clone(fd, fd, file_size))
     return {};
-  return {page_room::beside, static_cast<std::int64_t>(beside), static_cast<std::int64_t>(block)};
+  return {page_room::beside, fd, static_cast<std::int64_t>(beside),
+          static_cast<std::int64_t>(block)};
 }
 
 }  // namespace
@@ -349,20 +399,22 @@ page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint6
     return {};
   switch (reserve(fd, fill, info.st_size, static_cast<std::uint64_t>(info.st_blocks))) {
     case 1:
-      return {page_room::in_place, -1, 1};
+      return {page_room::in_place, -1, -1, 1};
     case 0:
-      return room.blocks(size) <= room.free ? page_plan{page_room::in_place, -1, 1} : page_plan{};
+      return room.blocks(size) <= room.free ? page_plan{page_room::in_place, -1, -1, 1}
+                                            : page_plan{};
     default:
       return {};
   }
 }
 
-bool clone_over(int fd, std::int64_t from, std::int64_t to, std::uint64_t size) {
+bool clone_over(int to_fd, int from_fd, std::int64_t from, std::int64_t to, std::uint64_t size) {
 #ifdef __linux__
-  clone_range range = {fd, static_cast<std::uint64_t>(from), size, static_cast<std::uint64_t>(to)};
-  return control(fd, clone_range_call, &range) == 0;
+  clone_range range = {from_fd, static_cast<std::uint64_t>(from), size,
+                       static_cast<std::uint64_t>(to)};
+  return control(to_fd, clone_range_call, &range) == 0;
 #else
-  (void)fd, (void)from, (void)to, (void)size;
+  (void)to_fd, (void)from_fd, (void)from, (void)to, (void)size;
   return false;
 #endif
 }

@@ -146,12 +146,17 @@ bool overwrites_in_place(int fd, std::int64_t from, std::int64_t to);
 enum class page_room : unsigned char {
   none,      // the file or its disk cannot take the whole page: nothing is written
   in_place,  // the page's room is made, and it may be written over the file
-  beside,    // written past the file's end first, then cloned over its bytes
+  beside,    // written beside the file first, then cloned over its bytes
 };
 struct page_plan {
   page_room room = page_room::none;
-  std::int64_t beside_at = -1;  // where a page written beside goes first
-  std::int64_t block = 1;       // beside: the unit of a clone; beside_at is `at` modulo it
+  // beside: where the copy goes, a file of its own on the same disk that no
+  // name leads to and that goes when it is closed or the process ends
+  // (`fd` itself, past its end, where the system makes no such file), and
+  // where in it; beside_at is `at` modulo `block`, the unit of a clone.
+  int beside_fd = -1;
+  std::int64_t beside_at = -1;
+  std::int64_t block = 1;
 };
 // Makes sure that a page of `size` bytes can be written over the file of
 // `fd` from `at` on: within the process's file size limit, and with its
@@ -166,9 +171,10 @@ struct page_plan {
 // room as they were.
 page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room,
                          bool beside_only);
-// Clones the whole blocks [from, from + size) of the file over [to, to +
-// size); from, to and size are multiples of the plan's block.  False, the
-// file's bytes as they were, where the system cannot.
-bool clone_over(int fd, std::int64_t from, std::int64_t to, std::uint64_t size);
+// Clones [from, from + size) of `from_fd`'s file over [to, to + size) of
+// `to_fd`'s; from and to are multiples of the plan's block, and so is size
+// unless the range ends where `from_fd`'s file does and `to_fd`'s ends no
+// later.  False, the file's bytes as they were, where the system cannot.
+bool clone_over(int to_fd, int from_fd, std::int64_t from, std::int64_t to, std::uint64_t size);
 
 }  // namespace htmlpieces

@@ -165,12 +165,13 @@ void take_back() {
   restore_mode(run.fd, run.mode);
 }
 
-// The file's bytes [from, from + size) copied to `to`, a few KiB at a time.
-bool copy_in_file(std::int64_t from, std::int64_t to, std::int64_t size) {
+// The bytes [from, from + size) of `from_fd`'s file copied to `to` of
+// `to_fd`'s, a few KiB at a time.
+bool copy_between(int from_fd, std::int64_t from, int to_fd, std::int64_t to, std::int64_t size) {
   char bytes[4096];
   while (size > 0) {
     const std::size_t n = within(sizeof bytes, static_cast<std::uint64_t>(size));
-    if (!read_file_at(run.fd, bytes, n, from) || !write_file_at(run.fd, bytes, n, to))
+    if (!read_file_at(from_fd, bytes, n, from) || !write_file_at(to_fd, bytes, n, to))
       return false;
     from += static_cast<std::int64_t>(n);
     to += static_cast<std::int64_t>(n);
@@ -195,17 +196,38 @@ std::int64_t into_block() {
   return run.start % run.page.block;
 }
 
+// The copy beside is a file of its own, or lies past the file's end.
+bool beside_in_file() {
+  return run.page.beside_fd == run.fd;
+}
+
 // The copy beside starts with the file's bytes before `start` in its block.
 bool write_lead() {
   const std::int64_t lead = into_block();
-  return copy_in_file(run.start - lead, run.page.beside_at - lead, lead);
+  return copy_between(run.fd, run.start - lead, run.page.beside_fd, run.page.beside_at - lead,
+                      lead);
 }
 
-// The `size` bytes beside the file go over it from `start`: the rest of the
-// last block is what the file holds after them (zeros past its end), the
-// whole blocks are cloned over the file, and the file ends at `end`, the
-// copy beside gone.  False, the file's bytes as they were, where one step
-// fails.
+// The copy beside goes, and the file is as it was: untouched where the copy
+// was a file of its own; else cut back, its place and mode put back.
+void drop_beside() {
+  if (!beside_in_file()) {
+    close_file(run.page.beside_fd);
+    run.page.beside_fd = run.fd;
+    return;
+  }
+  cut_file(run.fd, run.old_end);
+  set_file_position(run.fd, run.start);
+  restore_mode(run.fd, run.mode);
+}
+
+// The `size` bytes beside the file go over it from `start`, and what the
+// file holds after them in their last block follows them (held output over
+// a longer file keeps its tail): the clone moves whole blocks, but for the
+// last one of a copy whose end it is, where the file ends no later.  A copy
+// past the file's own end ends in zeros instead, and is cut off after the
+// clone.  The file ends at `end`, its place after the bytes.  False, the
+// file's bytes as they were, where one step fails.
 bool place_beside(std::uint64_t size, std::int64_t end) {
   const std::int64_t block = run.page.block;
   const std::int64_t after = run.start + static_cast<std::int64_t>(size);
@@ -213,14 +235,24 @@ bool place_beside(std::uint64_t size, std::int64_t end) {
   const std::int64_t kept_end = padded < run.old_end ? padded : run.old_end;
   const std::int64_t kept = kept_end > after ? kept_end - after : 0;
   const std::int64_t tail = run.page.beside_at + static_cast<std::int64_t>(size);
-  if (!copy_in_file(after, tail, kept) || !write_zeros(tail + kept, padded - after - kept))
+  std::int64_t copied = after + kept;
+  if (!copy_between(run.fd, after, run.page.beside_fd, tail, kept))
     return false;
+  if (beside_in_file()) {
+    const std::int64_t rounded = (copied + block - 1) / block * block;
+    if (!write_zeros(tail + kept, rounded - copied))
+      return false;
+    copied = rounded;
+  }
   const std::int64_t lead = into_block();
-  if (!clone_over(run.fd, run.page.beside_at - lead, run.start - lead,
-                  static_cast<std::uint64_t>(padded - (run.start - lead))))
+  if (!clone_over(run.fd, run.page.beside_fd, run.page.beside_at - lead, run.start - lead,
+                  static_cast<std::uint64_t>(copied - (run.start - lead))))
     return false;
   set_file_position(run.fd, after);
-  cut_file(run.fd, end);
+  if (beside_in_file())
+    cut_file(run.fd, end);
+  else
+    close_file(run.page.beside_fd);
   return true;
 }
 
@@ -229,6 +261,10 @@ bool place_beside(std::uint64_t size, std::int64_t end) {
 // part of the page over the rest of the file, and its old length.
 void undo_page() {
   const std::int64_t at = run.start;
+  if (run.page.room == page_room::beside) {
+    drop_beside();
+    return;
+  }
   if (run.page.room == page_room::in_place && at < run.old_end) {
     const auto left = static_cast<std::uint64_t>(run.old_end - at);
     write_file_at(run.fd, run.original + at,
@@ -248,12 +284,11 @@ void place_held() {
   if (run.page.room != page_room::beside)
     return;
   if (write_lead() &&
-      write_file_at(run.fd, run.held, static_cast<std::size_t>(run.written), run.page.beside_at) &&
+      write_file_at(run.page.beside_fd, run.held, static_cast<std::size_t>(run.written),
+                    run.page.beside_at) &&
       place_beside(run.written, after > run.old_end ? after : run.old_end))
     return;
-  cut_file(run.fd, run.old_end);
-  set_file_position(run.fd, run.start);
-  restore_mode(run.fd, run.mode);
+  drop_beside();
 }
 
 void undo() {
@@ -280,7 +315,8 @@ bool write_step(const char* bytes, std::size_t size) {
     take_back();
     return false;
   }
-  const std::size_t written = write_all(run.fd, bytes, size);
+  const bool beside = run.take == taking::page && run.page.room == page_room::beside;
+  const std::size_t written = write_all(beside ? run.page.beside_fd : run.fd, bytes, size);
   run.written += written;
   if (written == size)
     return true;
@@ -327,9 +363,9 @@ bool whole_page_begin(std::uint64_t size, std::uint64_t free_room, const char* o
   run.take = run.page.room == page_room::none ? taking::nothing : taking::page;
   if (run.page.room == page_room::beside) {
     if (write_lead()) {
-      set_file_position(run.fd, run.page.beside_at);
+      set_file_position(run.page.beside_fd, run.page.beside_at);
     } else {
-      undo_page();
+      drop_beside();
       run.take = taking::nothing;
     }
   }

@@ -15,7 +15,7 @@ import subprocess
 
 import cases as c
 from case_types import Case, differences, expected_bytes
-from disks import cannot_mount, fill, free_room, on_small
+from disks import cannot_mount, fill, free_room, on_layer, on_small
 from platform_cases import EVERY_FILE_PAGE as PAGES, finish, start, under_wine
 from program_file_cases import has_interpreter
 
@@ -282,7 +282,7 @@ def run_from_start(command, small, refused):
 
 
 def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_from_start,
-                 size=None):
+                 size=None, mount=on_small):
     """The page over its own file on a small disk of `kind` (`size` bytes, or
     the least it can be), filled to `leave(page, file)` bytes free, of the
     page's and the file's sizes, after `prepare(small)` (None, or why it
@@ -290,7 +290,8 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_
     problems).  `refused`: the file keeps its bytes, length, mode, links,
     blocks and time of change, and the disk its free room; else the file is
     the page.  A copy that `prepare` made beside the file keeps its bytes
-    either way."""
+    either way.  `leave` None: the disk is not filled (it has no size).
+    `mount(folder, kind, work, size)` makes the disk."""
     def special(command, folder, convention):
         page = page_of(pieces, text, convention)
 
@@ -299,7 +300,8 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_
             reason = prepare and prepare(small)
             if reason:
                 return [reason]
-            fill(small, leave(len(page), len(text)))
+            if leave is not None:
+                fill(small, leave(len(page), len(text)))
             blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
             room = free_room(small)
             problems = run(command, small, refused)
@@ -314,7 +316,7 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_
                 with open(copy, "rb") as f:
                     problems += differences(f.read(), text, "the copy sharing its blocks")
             return problems
-        return on_small(folder, kind, work, size)
+        return mount(folder, kind, work, size)
     return special
 
 
@@ -398,17 +400,145 @@ DISK_ROWS = [
      None),
     ("a tmpfs with a block less than the page adds", "tmpfs", exactly_enough(1), True, TEXT,
      None),
+    # ext4 writes in place: what the page adds, and a block for the file's
+    # map, is all it needs (its blocks are 1 KiB here).
+    ("a nearly full ext4 (room for what the page adds, not for all)", "ext4",
+     room_for_what_it_adds, False, TEXT, None),
+    ("an ext4 with exactly the blocks the page adds, none for the file's map", "ext4",
+     lambda page, text: page_blocks(page, text, 1024) * 1024, True, TEXT, None),
+    # A RAM disk that reports no size has the room memory has.
+    ("a tmpfs of no set size (size=0)", "tmpfs size=0", None, False, TEXT, None),
+    ("a ramfs", "ramfs", None, False, TEXT, None),
 ]
 # A Windows program cannot tell what a Linux disk does on overwriting:
 # under Wine the whole page must fit in what is free, so a page that only
 # fits where the disk overwrites in place is refused there.
 IN_PLACE_ONLY = {"a nearly full XFS, its blocks its own",
-                 "a tmpfs with exactly the room the page adds"}
+                 "a tmpfs with exactly the room the page adds",
+                 "a nearly full ext4 (room for what the page adds, not for all)",
+                 "a tmpfs of no set size (size=0)", "a ramfs"}
 
 
 def as_windows_sees(rows):
     return [(label, kind, leave, refused or label in IN_PLACE_ONLY, text, prepare)
             for label, kind, leave, refused, text, prepare in rows]
+
+
+# ----------------------------------- layers, and a place off a block's start
+
+def layer_rows(pieces):
+    """A page over its own file under a quota that holds far less than the
+    page, and one with room: the page, through the layer where it can
+    clone; else the file as it was (the copy beside, cut off again, moves
+    its time of change)."""
+    return [
+        ("a btrfs subvolume under a quota smaller than the page", "btrfs quota",
+         lambda page, text: 64 << 10, "kept"),
+        ("a btrfs subvolume under a quota with room", "btrfs quota",
+         lambda page, text: 4 << 20, "page"),
+        ("overlayfs over a btrfs quota smaller than the page", "overlayfs over btrfs quota",
+         lambda page, text: 64 << 10, "kept"),
+        ("overlayfs over a btrfs quota with room", "overlayfs over btrfs quota",
+         lambda page, text: 4 << 20, "page"),
+        # FUSE clones nothing: refused before the first byte, whatever room.
+        ("bindfs over a btrfs quota with room", "bindfs over btrfs quota",
+         lambda page, text: 4 << 20, "untouched"),
+    ]
+
+
+def over_file_on_layer(pieces, layer, room, want):
+    def special(command, folder, convention):
+        page = page_of(pieces, TEXT, convention)
+        state = {}
+
+        def set_up(small):
+            state["ino"] = lay_out(small, TEXT)
+
+        def work(small):
+            blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
+            problems = run_over_file(command, small, refused=want == "untouched")
+            if want == "page":
+                return problems + the_page(small, page)
+            return problems + kept_as_it_was(small, TEXT, state["ino"],
+                                             blocks if want == "untouched" else None)
+        return on_layer(folder, layer, work, room(len(page), len(TEXT)), set_up)
+    return special
+
+
+def beside_under_size_limit(pieces, limit_of, refused):
+    """btrfs writes the page beside the file first, in a file of its own:
+    a size limit just past the page's end takes the whole page, one short of
+    it refuses it before the first byte, never in place instead."""
+    def special(command, folder, convention):
+        page = page_of(pieces, TEXT, convention)
+
+        def work(small):
+            ino = lay_out(small, TEXT)
+            limit = limit_of(len(page))
+            problems = run_over_file(
+                command, small,
+                lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)), refused=refused)
+            if refused:
+                return problems + kept_as_it_was(small, TEXT, ino)
+            return problems + the_page(small, page)
+        return on_small(folder, "btrfs", work)
+    return special
+
+
+HEADER = b"header\n"
+
+
+def from_byte_7(pieces, kind, leave=None, refused=False):
+    """"{ printf 'header\\n'; sys.exe page ...; } 1<>notes.txt": the page
+    goes over its file from byte 7, off a block's start, and shows the file
+    as the header left it; the file ends right after it."""
+    def special(command, folder, convention):
+        def work(small):
+            lay_out(small, TEXT)
+            path = os.path.join(small, "notes.txt")
+            fd = os.open(path, os.O_RDWR)
+            os.write(fd, HEADER)
+            text = open(path, "rb").read()
+            if leave is not None:
+                fill(small, leave)
+            os.utime(path, ns=(0, 0))
+            proc = start(command, small, fd)
+            os.close(fd)
+            _, problems = finish(proc, 60)
+            if refused:
+                if os.stat(path).st_mtime_ns != 0:
+                    problems.append("the file was written to although the page was refused")
+                return problems + differences(open(path, "rb").read(), text, "the file")
+            return problems + differences(open(path, "rb").read(),
+                                          HEADER + page_of(pieces, text, convention), "the file")
+        return on_small(folder, kind, work)
+    return special
+
+
+def injected_on(kind, fault, pieces, want):
+    """A fault put into the program's calls with the file on a disk of
+    `kind`: a write that fails on btrfs fails beside the file."""
+    def special(command, folder, convention):
+        return on_small(folder, kind,
+                        lambda small: injected(fault, pieces, want)(command, small, convention))
+    return special
+
+
+def refused_then_next(pieces):
+    """"{ sys.exe page ...; echo NEXT; } 1<>notes.txt" with the page's
+    second write refused: the file as it was, and the next command's bytes
+    at its start, where the descriptor was put back."""
+    def special(command, folder, convention):
+        ino = lay_out(folder, TEXT)
+        command = ["strace", "-o", "/dev/null", "-e", "trace=write",
+                   "-e", "inject=write:error=ENOSPC:when=2"] + command
+        fd = os.open(os.path.join(folder, "notes.txt"), os.O_RDWR)
+        proc = start(command, folder, fd)
+        _, problems = finish(proc, 60)
+        os.write(fd, b"NEXT\n")
+        os.close(fd)
+        return problems + kept_as_it_was(folder, b"NEXT\n" + TEXT[5:], ino)
+    return special
 
 
 def disk_kind_cases(keyword, args, pieces):
@@ -422,7 +552,33 @@ def disk_kind_cases(keyword, args, pieces):
             for label, kind, leave, refused, text, prepare in rows] + [
         Case(f"{keyword} over its own file with two holes, the second reservation refused", args,
              special=second_reservation_fails(pieces),
-             skip=lambda runner: no_strace_here(runner) or cannot_mount("ext4"))]
+             skip=lambda runner: no_strace_here(runner) or cannot_mount("ext4"))] + [
+        Case(f"{keyword} over its own file on {label}", args,
+             special=over_file_on_layer(pieces, layer, room, want),
+             skip=functools.partial(lambda layer, runner: not_under_wine(runner)
+                                    or cannot_mount(layer), layer))
+        for label, layer, room, want in layer_rows(pieces)] + [
+        Case(f"{keyword} over its own file on a btrfs, a size limit {label}", args,
+             special=beside_under_size_limit(pieces, limit_of, refused),
+             skip=lambda runner: not_under_wine(runner) or cannot_mount("btrfs"))
+        for label, limit_of, refused in [
+            ("a block past the page's end", lambda page: page + 4096, False),
+            ("a byte short of the page", lambda page: page - 1, True)]] + [
+        Case(f"{keyword} over its own file from byte 7 on {label}", args,
+             special=from_byte_7(pieces, kind, leave, refused),
+             skip=functools.partial(lambda kind, runner: cannot_mount(kind), kind))
+        for label, kind, leave, refused in [
+            ("an ext4", "ext4", None, False), ("a tmpfs", "tmpfs", None, False),
+            ("a btrfs", "btrfs", None, False),
+            ("a nearly full btrfs", "btrfs", 16 << 10, True)]] + [
+        Case(f"{keyword} over its own file on a {kind}, {label}", args,
+             special=injected_on(kind, fault, pieces, want),
+             skip=functools.partial(lambda kind, runner: no_strace_here(runner)
+                                    or cannot_mount(kind), kind))
+        for kind in ("ext4", "btrfs", "xfs") for label, fault, want in FAULTS
+        if "write" in fault] + [
+        Case(f"{keyword} over its own file, its second write refused, then the next command",
+             args, special=refused_then_next(pieces), skip=no_strace_here)]
 
 
 def refused_cases():

@@ -38,7 +38,8 @@ OPENINGS = {
 }
 
 # Where the stop lands: strace's fault, the calls seen done before the stop
-# is sent, and what the file ends as.  Delayed writes keep the stop in the
+# is sent (a page over its own file on btrfs writes into a file of its own
+# first), and what the file ends as.  Delayed writes keep the stop in the
 # middle of the second one; delayed reads keep it between two writes (a
 # page over its own file reads its file before it writes, and has no such
 # place); a delayed first read puts it before anything is written.  Output
@@ -47,9 +48,9 @@ OPENINGS = {
 # end: a stop then waits for it, and the run ends by the stop with the
 # whole output.
 POINTS = {
-    "in the middle of a write": ("write:delay_exit=400000:when=2+", "write(1,", 1, "as it was"),
-    "between two writes": ("read:delay_exit=400000:when=3+", "write(1,", 1, "as it was"),
-    "before the first write": ("read:delay_exit=400000:when=1", "write(1,", 0, "as it was"),
+    "in the middle of a write": ("write:delay_exit=400000:when=2+", "write(", 1, "as it was"),
+    "between two writes": ("read:delay_exit=400000:when=3+", "write(", 1, "as it was"),
+    "before the first write": ("read:delay_exit=400000:when=1", "write(", 0, "as it was"),
     "while it reads": ("read:delay_exit=400000:when=3+", "read(3,", 2, "as it was"),
     "while the held output goes beside": ("pwrite64:delay_exit=400000", 'read(3, "",', 1,
                                           "whole"),
