@@ -6,7 +6,8 @@
 // mode: the output stream writes CR LF itself and the file reader drops CR
 // and stops at 0x1A itself, so that every platform writes the same bytes;
 // the C runtime's text mode (which keeps a CR not followed by LF) is never
-// used.
+// used.  How bytes written over a file's own bytes can go is in
+// page_room_windows.cpp.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@
 #include <cwchar>
 
 #include "platform/platform.h"
-#include "platform/windows_room.h"
+#include "platform/windows_handle.h"
 
 namespace htmlpieces {
 namespace {
@@ -112,9 +113,72 @@ void prepare_stdout() {
 
 namespace {
 
-HANDLE handle_of(int fd) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+// The console's stops: the code each gives `stop` is its event plus one,
+// never 0, as no signal number is.
+constexpr DWORD stop_events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT,
+                                 CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT};
+
+void (*on_stop)(int code);
+volatile LONG stopping;
+
+// A service's process is told of every user's log-off, and the system's
+// own handler lets it run on (services live in session 0): that stop is
+// one it ignores.
+bool is_stop(DWORD event) {
+  DWORD session = 0;
+  if (event == CTRL_LOGOFF_EVENT && ProcessIdToSessionId(GetCurrentProcessId(), &session) != 0 &&
+      session == 0)
+    return false;
+  for (DWORD caught : stop_events)
+    if (event == caught)
+      return true;
+  return false;
 }
+
+// Runs on a thread the system starts for the event.  It never returns: a
+// handler that returns from a close, a log-off or a shutdown lets the
+// system end the process at once, and one that returns TRUE from Ctrl+C
+// would let the run go on while the main thread takes it back.  A second
+// stop waits too, and finds the run being taken back.
+BOOL WINAPI stop_handler(DWORD event) {
+  if (!is_stop(event))
+    return FALSE;
+  if (InterlockedExchange(&stopping, 1) == 0)
+    on_stop(static_cast<int>(event) + 1);
+  for (;;) Sleep(INFINITE);
+}
+
+}  // namespace
+
+// The ignoring of Ctrl+C that a process is started with (start /b,
+// CREATE_NEW_PROCESS_GROUP) is the system's to keep: it calls no handler
+// for Ctrl+C then, and only SetConsoleCtrlHandler(NULL, FALSE) would end
+// it, which is never called.
+void catch_stops(void (*stop)(int code)) {
+  const bool first = on_stop == nullptr;
+  on_stop = stop;
+  if (first)
+    SetConsoleCtrlHandler(stop_handler, TRUE);
+}
+
+// Every stop ends a program that does not catch it with STATUS_CONTROL_C_EXIT
+// (the system's own handler calls ExitProcess with it).  Here the process is
+// ended by TerminateProcess, which runs none of its code: this may run on
+// the handler's thread while the main thread is anywhere, holding the
+// loader lock or a lock of the C runtime's, and ExitProcess would end that
+// thread, then call every DLL's detach and the runtime's exit handlers,
+// which may wait for such a lock for ever.  The run's bytes are all with
+// the system already: nothing of the process's own needs flushing.
+void end_by_stop(int) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));  // not reached
+}
+
+void await_end() {
+  for (;;) Sleep(INFINITE);
+}
+
+namespace {
 
 bool appends_only(HANDLE handle);
 
@@ -357,107 +421,8 @@ bool write_file_at(int fd, const char* bytes, std::size_t size, std::int64_t at)
   return all_at(WriteFile, fd, bytes, size, at);
 }
 
-namespace {
-
-// Under Wine every volume is a Linux file system, whatever name Wine gives
-// it: btrfs, for one, copies on writing.
-bool under_wine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-// NTFS writes over a file's clusters in place, but for a file it keeps
-// compressed or sparse; ReFS and others may need new clusters to overwrite.
-bool overwrites_in_place(HANDLE handle) {
-  wchar_t name[MAX_PATH + 1];
-  FILE_BASIC_INFO basic;
-  return !under_wine() &&
-         GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
-                                       MAX_PATH + 1) != 0 &&
-         std::wcscmp(name, L"NTFS") == 0 &&
-         GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0 &&
-         (basic.FileAttributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) == 0;
-}
-
-}  // namespace
-
-// A refusal of the volume's is the answer, whatever room it shows: it may
-// count the free room in another way than the clusters it hands out.  Where
-// no allocation was made sure of, the whole page must fit in what is free.
-bool page_room_sure(allocation asked, std::uint64_t size, std::uint64_t free_room) {
-  switch (asked) {
-    case allocation::within:
-    case allocation::granted:
-      return true;
-    case allocation::refused:
-      return false;
-    case allocation::not_asked:
-    case allocation::not_supported:
-      break;
-  }
-  return free_room != copy_plan::to_the_end && size <= free_room;
-}
-
-namespace {
-
-allocation allocate(HANDLE handle, const FILE_STANDARD_INFO& info, std::int64_t end) {
-  if (end <= info.AllocationSize.QuadPart)
-    return allocation::within;
-  FILE_ALLOCATION_INFO wanted;
-  wanted.AllocationSize.QuadPart = end;
-  if (SetFileInformationByHandle(handle, FileAllocationInfo, &wanted, sizeof wanted) != 0)
-    return allocation::granted;
-  const DWORD refusal = GetLastError();
-  return refusal == ERROR_CALL_NOT_IMPLEMENTED || refusal == ERROR_NOT_SUPPORTED ||
-                 refusal == ERROR_INVALID_FUNCTION
-             ? allocation::not_supported
-             : allocation::refused;
-}
-
-// A page shorter than the file must end it, or the file's old tail would
-// stay after the page: a file that cannot be ended (through a handle Wine
-// was handed by Linux) is not written.  Asked by setting the end the file
-// has, which Wine (ftruncate) counts as a change: only once the room is sure.
-bool can_end(HANDLE handle, const FILE_STANDARD_INFO& info, std::int64_t end) {
-  FILE_END_OF_FILE_INFO same_end;
-  same_end.EndOfFile = info.EndOfFile;
-  return end >= info.EndOfFile.QuadPart ||
-         SetFileInformationByHandle(handle, FileEndOfFileInfo, &same_end, sizeof same_end) != 0;
-}
-
-}  // namespace
-
-// On a volume that overwrites in place the clusters are taken now, so that
-// no write of the page finds the disk full; an allocation below the end of
-// the file would cut the file there, so one is asked for only past what the
-// file already has.  Elsewhere, and where the volume takes no allocation,
-// the free room decides, before anything is asked of the file.
-page_plan make_page_room(int fd, std::int64_t at, std::uint64_t size, std::uint64_t free_room) {
-  HANDLE handle = handle_of(fd);
-  FILE_STANDARD_INFO info;
-  if (at < 0 || GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) == 0)
-    return {};
-  const std::int64_t end = at + static_cast<std::int64_t>(size);
-  const allocation asked =
-      overwrites_in_place(handle) ? allocate(handle, info, end) : allocation::not_asked;
-  if (!page_room_sure(asked, size, free_room))
-    return {};
-  if (!can_end(handle, info, end)) {
-    if (asked == allocation::granted) {
-      FILE_ALLOCATION_INFO before;
-      before.AllocationSize = info.AllocationSize;
-      SetFileInformationByHandle(handle, FileAllocationInfo, &before, sizeof before);
-    }
-    return {};
-  }
-  return {page_room::in_place, -1};
-}
-
-// Windows has no call here that moves a file's clusters into another place
-// of the same file: no page goes beside its file.
-bool move_page_into_place(int, std::int64_t, std::int64_t, std::uint64_t) {
-  return false;
-}
+// Windows files have no set-user-ID or set-group-ID bits to give back.
+void restore_mode(int, std::uint32_t) {}
 
 // Windows has no zero-copy call for this; the block copy does the work.
 bool copy_zero(int, int) {

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The htmlpieces authors
 // SPDX-License-Identifier: MIT
 // Windows: how the room for a page over its own file is decided from what
-// the system tells (windows.cpp), apart from the calls that tell it.
+// the system tells (page_room_windows.cpp), apart from the calls that tell
+// it.
 #pragma once
 
 #include <cstdint>

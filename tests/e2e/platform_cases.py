@@ -376,7 +376,10 @@ def beyond_limit_appended(pieces, mode):
 def over_another_file(pieces):
     """Standard output is another file on the same device, longer than the
     page, opened by a shell with "1<>": the page goes over its start and the
-    rest of that file stays, as for any program; it is not cut."""
+    rest of that file stays, as for any program; it is not cut.  Under Wine
+    the program cannot tell whether the Linux disk overwrites in place, and
+    the Windows build clones nothing into place: the file is left as it
+    was."""
     def special(command, folder, convention):
         other = os.path.join(folder, "other.txt")
         longer = c.numbered_lines(40000, 9)
@@ -388,7 +391,8 @@ def over_another_file(pieces):
         page = expected_bytes(pieces, {"notes.txt": SMALL}, convention)
         with open(other, "rb") as f:
             got = f.read()
-        return problems + differences(got, page + longer[len(page):], "the other file")
+        want = longer if under_wine() else page + longer[len(page):]
+        return problems + differences(got, want, "the other file")
     return special
 
 

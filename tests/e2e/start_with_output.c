@@ -5,10 +5,19 @@
 // standard output, as a Windows shell or service would hand it.  (A handle
 // made from a descriptor that Linux handed Wine cannot be cut or extended.)
 //
-//   start_with_output.exe FILE WAY "COMMAND LINE"
+//   start_with_output.exe FILE WAY "COMMAND LINE" [OPTION...]
 //
 // Standard input and standard error are passed on.  The exit status is the
 // command's; 2, with a line on standard error, when it cannot be started.
+// The options:
+//
+//   new-group  the command starts in a process group of its own, which
+//              ignores Ctrl+C, as "start /b" and CREATE_NEW_PROCESS_GROUP
+//              start it
+//   then=TEXT  once the command has ended, TEXT goes through the same
+//              handle, as the next command's output would
+//   status     the command's exit status is written to standard output in
+//              hex: Wine tells Linux only its low byte
 #include <stdio.h>
 #include <wchar.h>
 #include <windows.h>
@@ -71,9 +80,42 @@ static HANDLE open_file(const wchar_t* path, const struct way* way) {
   return file;
 }
 
+struct options {
+  DWORD flags;          // CreateProcessW's
+  const wchar_t* then;  // or NULL
+  BOOL status;
+};
+
+static BOOL read_options(int count, wchar_t** words, struct options* options) {
+  ZeroMemory(options, sizeof *options);
+  for (int i = 0; i < count; ++i) {
+    if (wcscmp(words[i], L"new-group") == 0)
+      options->flags |= CREATE_NEW_PROCESS_GROUP;
+    else if (wcsncmp(words[i], L"then=", 5) == 0)
+      options->then = words[i] + 5;
+    else if (wcscmp(words[i], L"status") == 0)
+      options->status = TRUE;
+    else
+      return FALSE;
+  }
+  return TRUE;
+}
+
+// TEXT as UTF-8, through the handle the command wrote.
+static BOOL write_then(HANDLE file, const wchar_t* text) {
+  static char bytes[32768];
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, NULL, NULL);
+  DWORD written = 0;
+  return size > 0 && WriteFile(file, bytes, (DWORD)size - 1, &written, NULL) &&
+         written == (DWORD)size - 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    fwprintf(stderr, L"usage: start_with_output FILE WAY \"COMMAND LINE\"\n");
+  struct options options;
+  if (argc < 4 || !read_options(argc - 4, argv + 4, &options)) {
+    fwprintf(stderr,
+             L"usage: start_with_output FILE WAY \"COMMAND LINE\" [new-group] "
+             L"[then=TEXT] [status]\n");
     return 2;
   }
   const struct way* way = way_named(argv[2]);
@@ -96,12 +138,20 @@ int wmain(int argc, wchar_t** argv) {
   if (wcslen(argv[3]) >= sizeof line / sizeof line[0])
     return fail(L"command line too long", L"");
   wcscpy(line, argv[3]);
-  if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, 0, NULL, NULL, &start, &child))
+  if (!CreateProcessW(NULL, line, NULL, NULL, TRUE, options.flags, NULL, NULL, &start, &child))
     return fail(L"cannot start", argv[3]);
-  CloseHandle(file);  // the child's copy is the only one left
+  // Without a next write the child's copy is the only one left.  The
+  // inherited handle is the same open file as this one: the next write
+  // lands where the command left its place.
+  if (options.then == NULL)
+    CloseHandle(file);
   DWORD status = 2;
   if (WaitForSingleObject(child.hProcess, INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(child.hProcess, &status))
     return fail(L"cannot wait for", argv[3]);
+  if (options.then != NULL && !write_then(file, options.then))
+    return fail(L"cannot write after", argv[3]);
+  if (options.status)
+    wprintf(L"%08lX\n", status);
   return (int)status;
 }

@@ -8,6 +8,9 @@ cannot write whole.
   ">", its old bytes after ">>"), not with the part that fitted.  Linux
   writes what fits before it refuses, which Windows reports as a failed
   write: the part that went out must still be taken back.
+- The same through a Windows handle that may only append (FILE_APPEND_DATA
+  alone), which reports its place as the file's start while every write
+  lands at the end.
 - A page over its own file through a Windows handle (start_with_output.c)
   on btrfs and XFS, nearly full or with room.  Windows tells no Linux disk
   kind, and Wine names every disk NTFS, so the Windows program trusts only
@@ -19,7 +22,7 @@ cannot write whole.
 import os
 
 import batch_cases
-from case_types import Case, expected_bytes
+from case_types import Case, differences, expected_bytes
 from disks import cannot_mount, fill, on_small
 from platform_cases import EVERY_FILE_PAGE
 from refused_cases import (DISK_ROWS, TEXT, as_windows_sees, over_file_on, room_for_all,
@@ -83,6 +86,43 @@ def cmd_cases():
             for name, operands, pieces, redirect, full in rows]
 
 
+# ------------------------------- a handle that may only append
+
+def appended_on_small_drive(pieces, full):
+    """Through start_with_output's "append" handle, into out.html holding
+    OLD on a 1 MiB tmpfs, `full` (ROOM_LEFT bytes free) or empty.  The run
+    begins at the file's end, not at the place the handle reports: full, the
+    file is cut back to its old bytes; with room, it gains the output."""
+    def special(command, folder, convention):
+        files = {"notes.txt": TEXT}
+        with open(os.path.join(folder, "notes.txt"), "wb") as f:
+            f.write(TEXT)
+
+        def work(small):
+            path = os.path.join(small, "out.html")
+            with open(path, "wb") as f:
+                f.write(OLD)
+            if full:
+                fill(small, ROOM_LEFT)
+            problems = wine_handles.start_with_output(command, folder, "small\\out.html",
+                                                      "append")
+            with open(path, "rb") as f:
+                got = f.read()
+            want = OLD if full else OLD + expected_bytes(pieces, files, convention)
+            return problems + differences(got, want, "the file")
+        return on_small(folder, "tmpfs", work, DISK_SIZE)
+    return special
+
+
+def append_only_cases():
+    skip = lambda runner: wine_handles.only_with_windows_handles(runner) or cannot_mount("tmpfs")
+    return [Case(f"{label} through an append-only Windows handle onto {where}", operands,
+                 special=appended_on_small_drive(pieces, full), skip=skip)
+            for label, operands, pieces in pieces_to_write()
+            for full, where in ((True, f"a drive with {ROOM_LEFT >> 10} KiB free"),
+                                (False, "a drive with room"))]
+
+
 # ----------------------------- a page over its own file, Windows handle
 
 def through_windows_handle(command, small, refused):
@@ -128,4 +168,4 @@ def handle_disk_cases():
                                                    # room for the most a case leaves free
                                                    TMPFS_SIZE if kind == "tmpfs" else None),
                               skip=skip))
-    return cases
+    return cases + append_only_cases()

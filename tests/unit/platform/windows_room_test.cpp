@@ -101,22 +101,25 @@ class room_file : public ::testing::Test {
 };
 
 // Under Wine no volume is known to overwrite in place (every one is a Linux
-// file system, named NTFS), so the free room given decides.
+// file system, named NTFS), so the free room given decides; no page goes
+// beside its file on Windows, so one asked for beside alone gets no room.
 struct wine_case {
   const char* name;
   std::uint64_t size;
   std::uint64_t free_room;
+  bool beside_only;
   page_room want;
 };
 
 // clang-format off
 constexpr wine_case wine_cases[] = {
-    {"free room unknown",                 64, unknown, page_room::none},
-    {"free room unknown, page shorter",   8,  unknown, page_room::none},
-    {"a byte less free than the page",    64, 63,      page_room::none},
-    {"no room, page shorter than file",   8,  0,       page_room::none},
-    {"exactly the page free",             64, 64,      page_room::in_place},
-    {"room, page shorter than file",      8,  1 << 20, page_room::in_place},
+    {"free room unknown",                 64, unknown, false, page_room::none},
+    {"free room unknown, page shorter",   8,  unknown, false, page_room::none},
+    {"a byte less free than the page",    64, 63,      false, page_room::none},
+    {"no room, page shorter than file",   8,  0,       false, page_room::none},
+    {"exactly the page free",             64, 64,      false, page_room::in_place},
+    {"room, page shorter than file",      8,  1 << 20, false, page_room::in_place},
+    {"beside only, room for the page",    64, 1 << 20, true,  page_room::none},
 };
 // clang-format on
 
@@ -126,12 +129,48 @@ TEST_F(room_file, UnderWineTheFreeRoomDecides) {
   for (const wine_case& c : wine_cases) {
     SCOPED_TRACE(c.name);
     set_time_long_ago();
-    const page_plan plan = make_page_room(fd_, 0, c.size, c.free_room);
+    const page_plan plan = make_page_room(fd_, 0, c.size, c.free_room, c.beside_only);
     EXPECT_EQ(c.want, plan.room);
     // Made or refused, the room leaves the file's bytes and length; refused,
     // nothing was asked of the file, which keeps its time too.  (Made, the
     // file was asked whether it can be ended, which Wine counts as a write.)
     expect_untouched(c.want == page_room::none);
+  }
+}
+
+// ReadFile and WriteFile at an offset move a synchronous handle's place to
+// the end of what they moved; read_file_at and write_file_at must leave it
+// where it stood, or the run's next write (or the next command's, through
+// the same handle) lands after the bytes read or written.
+struct at_place_case {
+  const char* name;
+  bool write;
+  std::int64_t stands;  // where the descriptor stands
+  std::int64_t at;      // where the bytes are read or written
+};
+
+// clang-format off
+constexpr at_place_case at_place_cases[] = {
+    {"read after the place",    false, 4,  16},
+    {"read before the place",   false, 24, 0},
+    {"write after the place",   true,  4,  16},
+    {"write before the place",  true,  24, 8},
+    {"write past the file end", true,  4,  40},
+};
+// clang-format on
+
+TEST_F(room_file, AReadOrWriteAtAPlaceLeavesTheDescriptorWhereItStood) {
+  for (const at_place_case& c : at_place_cases) {
+    SCOPED_TRACE(c.name);
+    char bytes[8] = {'w', 'w', 'w', 'w', 'w', 'w', 'w', '\n'};
+    set_file_position(fd_, c.stands);
+    ASSERT_TRUE(c.write ? write_file_at(fd_, bytes, sizeof bytes, c.at)
+                        : read_file_at(fd_, bytes, sizeof bytes, c.at));
+    EXPECT_EQ(c.stands, file_position(fd_));
+    ASSERT_EQ(1, _write(fd_, "#", 1));
+    char landed = 0;
+    ASSERT_TRUE(read_file_at(fd_, &landed, 1, c.stands));
+    EXPECT_EQ('#', landed);
   }
 }
 
