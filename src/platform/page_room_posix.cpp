@@ -75,8 +75,10 @@ struct file_system_row {
   unsigned char map_blocks;
 };
 
-// Every file system the program knows, and what it does; any other (FUSE,
-// NFS, CIFS, 9p, ZFS...) is taken as one that may copy on writing.  A layer
+// Every file system the program knows, and what it does; any other (FUSE
+// such as bindfs or sshfs, whatever the program behind it does; NFS and
+// CIFS, the server's disk; 9p, ZFS, f2fs...) is taken as one that may copy
+// on writing.  A layer
 // over another file system writes where its upper layer does, which its
 // magic does not tell: overlayfs, podman's and Docker's, over a btrfs copies
 // on writing; so it is one that copies too, cloned through the layer where
@@ -92,8 +94,6 @@ constexpr file_system_row file_systems[] = {
     {0x9123683E, overwrites::elsewhere, 1},  // btrfs
     {0xca451a4e, overwrites::elsewhere, 1},  // bcachefs
     {0x794c7630, overwrites::elsewhere, 1},  // overlayfs: as its upper layer, which it hides
-    {0x65735546, overwrites::elsewhere, 1},  // FUSE: whatever the program behind it does
-    {0x6969,     overwrites::elsewhere, 1},  // NFS: the server's disk
 };
 // clang-format on
 constexpr file_system_row not_known = {0, overwrites::elsewhere, 1};

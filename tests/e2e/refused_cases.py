@@ -485,6 +485,38 @@ def beside_under_size_limit(pieces, limit_of, refused):
     return special
 
 
+def bound_into_another_disk(pieces, limit_of, refused):
+    """A btrfs file bound (mount --bind) over a name in a folder of another
+    disk: the copy beside cannot be a file of its own in that folder, and
+    goes past the file's end, where a size limit short of the copy's end
+    refuses it, never in place instead."""
+    def special(command, folder, convention):
+        page = page_of(pieces, TEXT, convention)
+
+        def work(small):
+            ino = lay_out(small, TEXT)
+            other = os.path.join(folder, "other")
+            os.makedirs(other, exist_ok=True)
+            open(os.path.join(other, "notes.txt"), "wb").close()
+            bound = subprocess.run(["mount", "--bind", os.path.join(small, "notes.txt"),
+                                    os.path.join(other, "notes.txt")], capture_output=True)
+            if bound.returncode:
+                return [f"mount --bind: {bound.stderr.decode(errors='replace').strip()}"]
+            try:
+                limit = limit_of(len(page))
+                problems = run_over_file(
+                    command, other,
+                    lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+                    refused=refused)
+            finally:
+                subprocess.run(["umount", os.path.join(other, "notes.txt")], capture_output=True)
+            if refused:
+                return problems + kept_as_it_was(small, TEXT, ino)
+            return problems + the_page(small, page)
+        return on_small(folder, "btrfs", work)
+    return special
+
+
 HEADER = b"header\n"
 
 
@@ -564,6 +596,12 @@ def disk_kind_cases(keyword, args, pieces):
         for label, limit_of, refused in [
             ("a block past the page's end", lambda page: page + 4096, False),
             ("a byte short of the page", lambda page: page - 1, True)]] + [
+        Case(f"{keyword} over its own file on a btrfs, bound into a folder of another disk, "
+             f"{label}", args, special=bound_into_another_disk(pieces, limit_of, refused),
+             skip=lambda runner: not_under_wine(runner) or cannot_mount("btrfs"))
+        for label, limit_of, refused in [
+            ("no size limit", lambda page: resource.RLIM_INFINITY, False),
+            ("a size limit a block past the page's end", lambda page: page + 4096, True)]] + [
         Case(f"{keyword} over its own file from byte 7 on {label}", args,
              special=from_byte_7(pieces, kind, leave, refused),
              skip=functools.partial(lambda kind, runner: cannot_mount(kind), kind))
