@@ -307,8 +307,6 @@ void undo() {
 }
 
 bool write_step(const char* bytes, std::size_t size) {
-  if (run.take == taking::not_asked)
-    begin();
   if (run.take == taking::held)
     return hold_output(bytes, size);
   if (run.take == taking::put_back && !hold(size)) {
@@ -327,13 +325,22 @@ bool write_step(const char* bytes, std::size_t size) {
 
 }  // namespace
 
+// Only what a run reads before it sets it: the rest is zero in a new
+// process, and set where it is first needed.
 void whole_to_fd(int fd) {
-  run = {};
   run.fd = fd;
-  __atomic_store_n(&stop_state, idle, __ATOMIC_SEQ_CST);
+  run.take = taking::not_asked;
+  run.written = 0;
+  run.held = nullptr;
+  __atomic_store_n(&stop_state, idle, __ATOMIC_RELAXED);
 }
 
 bool whole_write(const char* bytes, std::size_t size) {
+  if (run.take == taking::not_asked)
+    begin();
+  // A pipe, a socket, a device: nothing to take back, no stop to meet.
+  if (run.take == taking::nothing)
+    return write_all(run.fd, bytes, size) == size;
   enter();
   const bool whole = write_step(bytes, size);
   leave();
@@ -341,6 +348,8 @@ bool whole_write(const char* bytes, std::size_t size) {
 }
 
 void whole_end() {
+  if (run.take == taking::not_asked || run.take == taking::nothing)
+    return;
   enter();
   if (run.take == taking::held)
     place_held();
