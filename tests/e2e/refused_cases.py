@@ -302,6 +302,8 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_
                 return [reason]
             if leave is not None:
                 fill(small, leave(len(page), len(text)))
+                if kind in ("ext4", "tmpfs"):
+                    take_the_excess(small, leave(len(page), len(text)))
             blocks = os.stat(os.path.join(small, "notes.txt")).st_blocks
             room = free_room(small)
             problems = run(command, small, refused)
@@ -318,6 +320,17 @@ def over_file_on(pieces, kind, leave, refused, text=TEXT, prepare=None, run=run_
             return problems
         return mount(folder, kind, work, size)
     return special
+
+
+def take_the_excess(small, wanted):
+    """fill leaves its room to within a block: a row that counts blocks
+    gets exactly `wanted` bytes free, what is left over taken by a file."""
+    excess = free_room(small) - wanted
+    if excess > 0:
+        with open(os.path.join(small, "excess"), "wb") as f:
+            f.write(b"x" * excess)
+            os.fsync(f.fileno())
+        os.sync()
 
 
 # A few KiB more than the page adds to its file, far less than the page: the
