@@ -316,7 +316,7 @@ int open_beside(int fd) {
   std::size_t at = 14;
   while (count > 0) link[at++] = digits[--count];
   link[at] = '\0';
-  static char path[4096];
+  HTMLPIECES_LARGE_BUFFER static char path[4096];
   const ssize_t size = readlink(link, path, sizeof path - 1);
   if (size <= 0 || path[0] != '/')
     return -1;
