@@ -23,6 +23,9 @@ from refused_cases import cannot_trace
 
 # 8 MB: the copy goes out in eight writes of the output buffer and more.
 TEXT = c.numbered_lines(800000, 9)
+# 64 MB: long enough that a stop sent once the file has changed comes while
+# the run still writes.
+LARGE_TEXT = c.numbered_lines(6400000, 9)
 OLD = b"<P>yesterday's page</P>\n" * 100
 LONGER = c.numbered_lines(1500000, 9)  # 15 MB: longer than the page
 AFTER = b"<!-- the next command -->\n"
@@ -48,11 +51,11 @@ OPENINGS = {
 # end: a stop then waits for it, and the run ends by the stop with the
 # whole output.
 POINTS = {
-    "in the middle of a write": ("write:delay_exit=400000:when=2+", "write(", 1, "as it was"),
-    "between two writes": ("read:delay_exit=400000:when=3+", "write(", 1, "as it was"),
-    "before the first write": ("read:delay_exit=400000:when=1", "write(", 0, "as it was"),
-    "while it reads": ("read:delay_exit=400000:when=3+", "read(3,", 2, "as it was"),
-    "while the held output goes beside": ("pwrite64:delay_exit=400000", 'read(3, "",', 1,
+    "in the middle of a write": ("write:delay_exit=250000:when=2+", "write(", 1, "as it was"),
+    "between two writes": ("read:delay_exit=250000:when=3+", "write(", 1, "as it was"),
+    "before the first write": ("read:delay_exit=250000:when=1", "write(", 0, "as it was"),
+    "while it reads": ("read:delay_exit=250000:when=3+", "read(3,", 2, "as it was"),
+    "while the held output goes beside": ("pwrite64:delay_exit=250000", 'read(3, "",', 1,
                                           "whole"),
 }
 STOPS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
@@ -62,14 +65,14 @@ def output_path(folder, opening):
     return os.path.join(folder, "notes.txt" if opening == "over its own file" else "out.html")
 
 
-def lay_out(folder, opening):
+def lay_out(folder, opening, text=TEXT):
     """The shown file and the output file as `opening` finds it; what the
     output file holds."""
     with open(os.path.join(folder, "notes.txt"), "wb") as f:
-        f.write(TEXT)
+        f.write(text)
     before = OPENINGS[opening][1]
     if before is None:
-        return TEXT
+        return text
     with open(output_path(folder, opening), "wb") as f:
         f.write(before)
     return before
@@ -124,7 +127,7 @@ def traced_child(proc):
 def stop_when(proc, ready, stop, settle=0.05, seconds=30):
     """Sends `stop` to the program once `ready()` holds, and a little after;
     False when the program ended first."""
-    target = traced_child(proc) or proc.pid
+    target = (traced_child(proc) if os.path.basename(proc.args[0]) == "strace" else None) or proc.pid
     deadline = time.monotonic() + seconds
     while not ready():
         if proc.poll() is not None or time.monotonic() > deadline:
@@ -138,7 +141,7 @@ def stop_when(proc, ready, stop, settle=0.05, seconds=30):
     return True
 
 
-def run_stopped(command, folder, opening, stop, ready_of, preexec=None):
+def run_stopped(command, folder, opening, stop, ready_of, preexec=None, settle=0.05):
     """Runs `command` with standard output opened as `opening` says, stops
     it with `stop` once `ready_of(path)` holds, then writes AFTER through
     the same open file as the next command would.  The exit status, what
@@ -147,7 +150,7 @@ def run_stopped(command, folder, opening, stop, ready_of, preexec=None):
     fd = os.open(path, OPENINGS[opening][0], 0o644)
     try:
         proc = start(command, folder, fd, preexec=preexec)
-        stop_when(proc, lambda: ready_of(path), stop)
+        stop_when(proc, lambda: ready_of(path), stop, settle)
         try:
             _, err = proc.communicate(timeout=60)
         except subprocess.TimeoutExpired:
@@ -190,17 +193,18 @@ def stopped_at(opening, point, stop):
 
 def stopped_by_time(opening, stop):
     """No strace (under qemu, too): the stop is sent once the file has
-    changed.  The run ends by it with the file as it was, or, where it had
-    written all by then, with status 0 and the whole output."""
+    changed, with 64 MB still to write.  The run ends by it with the file as
+    it was; one that had written all by then must have ended with status 0
+    and the whole output."""
     def special(command, folder, convention):
-        before = lay_out(folder, opening)
+        before = lay_out(folder, opening, LARGE_TEXT)
         path = output_path(folder, opening)
         os.utime(path, ns=(0, 0))
         status, err, got = run_stopped(command, folder, opening, stop,
-                                       lambda path: os.stat(path).st_mtime_ns != 0)
+                                       lambda path: os.stat(path).st_mtime_ns != 0, settle=0)
         problems = [f"standard error: {err[:200]!r}"] if err else []
-        page = expected_bytes(PAGE, {"notes.txt": TEXT}, convention)
         if status == 0:
+            page = expected_bytes(PAGE, {"notes.txt": LARGE_TEXT}, convention)
             return problems + differences(got, whole(opening, before, page), "the file")
         if status != -stop:
             problems.append(f"the run ended with status {status}, not by {stop.name}")
