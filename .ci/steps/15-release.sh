@@ -22,5 +22,12 @@ if ! grep -qw '__init_libc' <<<"$symbols" || grep -qw '__libc_setup_tls' <<<"$sy
 fi
 echo "-- $program: static, musl"
 
-python3 tests/e2e/run_e2e.py --program "$program" --convention native | tail -n 1
+# Only the count, and every case that failed with what it found.
+log=$(mktemp)
+status=0
+python3 tests/e2e/run_e2e.py --program "$program" --convention native >"$log" 2>&1 || status=$?
+awk '/^FAIL /{show=1; print; next} /^ /{if (show) print; next} {show=0}' "$log"
+tail -n 1 "$log"
+rm -f "$log"
+[ "$status" = 0 ]
 python3 bench/startup/startup.py --rounds 300 --env bench/environment "$program"
