@@ -61,6 +61,14 @@ POINTS = {
 STOPS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 
 
+def plain_stops():
+    """The program starts with every stop at its default, whatever the
+    runner was started with (nohup ignores HUP, a background job INT and
+    QUIT): a stop ignored from the start is a case of its own."""
+    for stop in STOPS + [signal.SIGQUIT]:
+        signal.signal(stop, signal.SIG_DFL)
+
+
 def output_path(folder, opening):
     return os.path.join(folder, "notes.txt" if opening == "over its own file" else "out.html")
 
@@ -149,7 +157,7 @@ def run_stopped(command, folder, opening, stop, ready_of, preexec=None, settle=0
     path = output_path(folder, opening)
     fd = os.open(path, OPENINGS[opening][0], 0o644)
     try:
-        proc = start(command, folder, fd, preexec=preexec)
+        proc = start(command, folder, fd, preexec=preexec or plain_stops)
         stop_when(proc, lambda: ready_of(path), stop, settle)
         try:
             _, err = proc.communicate(timeout=60)
@@ -219,7 +227,7 @@ def ignored_stop(command, folder, convention):
     command, log = traced(command, folder, POINTS["in the middle of a write"][0])
     status, err, got = run_stopped(
         command, folder, ">>", signal.SIGHUP, lambda path: calls_seen(log, "write(1,") >= 1,
-        preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        preexec=lambda: (plain_stops(), signal.signal(signal.SIGHUP, signal.SIG_IGN)))
     os.unlink(log)
     problems = [f"standard error: {err[:200]!r}"] if err else []
     if status != 0:
@@ -236,7 +244,7 @@ def handlers_set(command, folder, stdout):
     log = folder.rstrip("/") + ".calls"
     done = subprocess.run(["strace", "-o", log, "-e", "trace=rt_sigaction"] + command,
                           cwd=folder, stdin=subprocess.DEVNULL, stdout=stdout,
-                          stderr=subprocess.PIPE, timeout=60)
+                          stderr=subprocess.PIPE, timeout=60, preexec_fn=plain_stops)
     with open(log) as f:
         calls = [line.split(",")[0].split("(")[1] for line in f
                  if line.startswith("rt_sigaction(")]
