@@ -316,14 +316,14 @@ int open_beside(int fd) {
   std::size_t at = 14;
   while (count > 0) link[at++] = digits[--count];
   link[at] = '\0';
-  HTMLPIECES_LARGE_BUFFER static char path[4096];
-  const ssize_t size = readlink(link, path, sizeof path - 1);
-  if (size <= 0 || path[0] != '/')
+  HTMLPIECES_LARGE_BUFFER static char folder[4096];
+  const ssize_t size = readlink(link, folder, sizeof folder - 1);
+  if (size <= 0 || folder[0] != '/')
     return -1;
   ssize_t slash = size - 1;
-  while (path[slash] != '/') --slash;
-  path[slash == 0 ? 1 : slash] = '\0';
-  const int beside = open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  while (folder[slash] != '/') --slash;
+  folder[slash == 0 ? 1 : slash] = '\0';
+  const int beside = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   struct stat file;
   struct stat copy;
   if (beside >= 0 &&

@@ -351,7 +351,7 @@ void whole_end() {
   if (run.take == taking::not_asked || run.take == taking::nothing)
     return;
   enter();
-  if (run.take == taking::held)
+  if (run.take == taking::held && run.written > 0)
     place_held();
   if (run.take != taking::not_asked && run.take != taking::nothing)
     run.take = taking::done;
