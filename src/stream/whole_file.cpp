@@ -208,17 +208,22 @@ bool write_lead() {
                       lead);
 }
 
+// The file gets its old length, its place and its mode back.
+void put_file_back() {
+  cut_file(run.fd, run.old_end);
+  set_file_position(run.fd, run.start);
+  restore_mode(run.fd, run.mode);
+}
+
 // The copy beside goes, and the file is as it was: untouched where the copy
-// was a file of its own; else cut back, its place and mode put back.
+// was a file of its own; else cut back.
 void drop_beside() {
   if (!beside_in_file()) {
     close_file(run.page.beside_fd);
     run.page.beside_fd = run.fd;
     return;
   }
-  cut_file(run.fd, run.old_end);
-  set_file_position(run.fd, run.start);
-  restore_mode(run.fd, run.mode);
+  put_file_back();
 }
 
 // The `size` bytes beside the file go over it from `start`, and what the
@@ -265,14 +270,12 @@ void undo_page() {
     drop_beside();
     return;
   }
-  if (run.page.room == page_room::in_place && at < run.old_end) {
+  if (at < run.old_end) {
     const auto left = static_cast<std::uint64_t>(run.old_end - at);
     write_file_at(run.fd, run.original + at,
                   static_cast<std::size_t>(run.written < left ? run.written : left), at);
   }
-  cut_file(run.fd, run.old_end);
-  set_file_position(run.fd, at);
-  restore_mode(run.fd, run.mode);
+  put_file_back();
 }
 
 // Output held over a file whose disk may take new blocks to overwrite: beside
@@ -353,8 +356,7 @@ void whole_end() {
   enter();
   if (run.take == taking::held && run.written > 0)
     place_held();
-  if (run.take != taking::not_asked && run.take != taking::nothing)
-    run.take = taking::done;
+  run.take = taking::done;
   leave();
 }
 

@@ -300,6 +300,31 @@ OVER_ANOTHER_ROWS = [
 ]
 
 
+# Where the output ends in the file it goes over, on a disk that copies on
+# writing: the clone takes whole blocks but for the file's last, so the
+# file's bytes after the output in its last block go with it.
+OUTPUT_ENDS = [
+    ("inside the file's last block, which is not whole", 4196),
+    ("at the file's end", 4120),
+    ("past the file's end", 100),
+]
+
+
+def output_ends(length):
+    """`br 1030` (4,120 bytes) over a file of `length` bytes on a btrfs with
+    room: the output, then the rest of the file's old bytes."""
+    def special(command, folder, convention):
+        before = (b"old-" * length)[:length]
+
+        def work(small):
+            with open(os.path.join(small, "out.html"), "wb") as f:
+                f.write(before)
+            problems = run_into(command, folder, small, "1<> a longer file")
+            return problems + ends_whole(small, before, "1<> a longer file", b"<BR>" * 1030)
+        return on_small(folder, "btrfs", work)
+    return special
+
+
 # ------------------------------------- a write that fails part way through
 
 WRITE_FAULTS = [("the second write fails with EIO", "write:error=EIO:when=2"),
@@ -483,6 +508,9 @@ def taken_back_cases():
                    skip=needs(where))
               for keyword, args, pieces in WRITTEN_IN_PARTS
               for label, where, room_of, whole, prepare, at in OVER_ANOTHER_ROWS]
+    cases += [Case(f"br 1030 1<> a file on a btrfs with room, the output ending {label}",
+                   ["br", "1030"], special=output_ends(length), skip=needs("btrfs"))
+              for label, length in OUTPUT_ENDS]
     cases += [Case(f"{keyword} 1<> a longer file, {label}", args, special=write_fails(fault),
                    skip=no_strace_or_wine)
               for keyword, args, pieces in WRITTEN_IN_PARTS for label, fault in WRITE_FAULTS]
